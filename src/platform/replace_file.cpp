@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,14 +22,22 @@ Q_LOGGING_CATEGORY(lcFiles, "detkit.files", QtWarningMsg)
 
 namespace {
 
-// Follows a symbolic link so that the file it names is replaced, not the link.
-std::string resolvedTarget(const std::string& path)
+// Follows symbolic links so that the file a link names is replaced, not the
+// link; also a link whose file does not exist yet. ELOOP past 40 links.
+bool resolveTarget(const std::string& path, std::string& target)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer - 1);
+        if (n < 0)
+            return true; // not a link (or not there): this is the file
+        const std::string next(buffer, static_cast<std::size_t>(n));
+        const auto cut = target.find_last_of('/');
+        target = next.starts_with('/') || cut == std::string::npos ? next : target.substr(0, cut + 1) + next;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 std::string folderOf(const std::string& path)
@@ -40,12 +49,15 @@ std::string folderOf(const std::string& path)
 }
 
 // A new, empty file beside the target, created exclusively so that two saves
-// never share one; -1 with errno set when the folder does not take it.
+// never share one; -1 with errno set when the folder does not take it. The
+// name keeps within the 255 bytes a folder entry may have, however long the
+// target's name is.
 int createTemporary(const std::string& target, std::string& name)
 {
+    constexpr std::size_t kNameMax = 255;
+    constexpr std::size_t kAdded = std::char_traits<char>::length("..123456.tmp");
     const std::string folder = folderOf(target);
-    const std::string base = target.substr(target.find_last_of('/') + 1);
-    static_assert(sizeof(unsigned long) >= 4);
+    const std::string base = target.substr(target.find_last_of('/') + 1).substr(0, kNameMax - kAdded);
     unsigned long seed =
         static_cast<unsigned long>(::getpid()) * 2654435761ul ^ static_cast<unsigned long>(::time(nullptr));
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -57,6 +69,21 @@ int createTemporary(const std::string& target, std::string& name)
     }
     errno = EEXIST;
     return -1;
+}
+
+// An existing target must be a regular file we may write: a file protected
+// with chmod a-w is refused as an ordinary open would refuse it, and a device
+// or pipe is never renamed over. 0 when it may be replaced (or is not there).
+int refuseTarget(const std::string& target, struct stat& old, bool& exists)
+{
+    exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(old.st_mode))
+        return EISDIR;
+    if (!S_ISREG(old.st_mode))
+        return EINVAL;
+    return ::access(target.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 // write(2) until every byte is taken; false with errno set otherwise.
@@ -144,13 +171,23 @@ std::string fileErrorText(int error)
 ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceOptions& options)
 {
     ReplaceResult r;
-    const std::string target = resolvedTarget(path);
     auto fail = [&](int error, std::string what) {
         r.error = error;
         r.reason = std::move(what);
         qCWarning(lcFiles, "%s: %s", path.c_str(), r.reason.c_str());
         return r;
     };
+
+    std::string target;
+    if (!resolveTarget(path, target)) {
+        const int e = errno;
+        return fail(e, "cannot follow the link: " + fileErrorText(e));
+    }
+    struct stat old {};
+    bool exists = false;
+    if (const int e = refuseTarget(target, old, exists); e != 0)
+        return fail(e,
+                    "cannot replace the file: " + (e == EINVAL ? std::string("not a regular file") : fileErrorText(e)));
 
     std::string temporary;
     const int fd = createTemporary(target, temporary);
@@ -165,9 +202,12 @@ ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t>
         return fail(error, std::move(what));
     };
 
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    // The new file takes the old one's owner (when we may give it) and mode.
+    if (exists) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            qCDebug(lcFiles, "%s: keeps our own owner: %s", path.c_str(), std::strerror(errno));
         ::fchmod(fd, old.st_mode & 07777);
+    }
 
     std::string qtError;
     errno = 0;
@@ -184,8 +224,9 @@ ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t>
         return discard(e, why);
     }
     // The data must be on the disk before the name points at it: a file system
-    // that allocates late reports a full disk only here.
-    if (::fsync(fd) != 0) {
+    // that allocates late reports a full disk only here. One that cannot sync
+    // at all says so with EINVAL or ENOTSUP; its writes already succeeded.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS) {
         const int e = errno;
         return discard(e, "cannot write the file to disk: " + fileErrorText(e));
     }

@@ -38,9 +38,11 @@ struct ReplaceResult {
 };
 
 // Replaces `path` with `bytes` as described above. A symbolic link is followed:
-// the file it names is replaced and the link stays. An existing target keeps
-// its permission bits; a new one gets 0666 less the umask. Every failure is
-// also logged under detkit.files with the system's error text.
+// the file it names is replaced (or created) and the link stays. An existing
+// target keeps its owner where we may give it, and its permission bits; a new
+// one gets 0666 less the umask. A target we may not write (chmod a-w), a
+// folder, a device or a pipe is refused, as an ordinary open would refuse it.
+// Every failure is also logged under detkit.files in the operator's words.
 ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options = {});
 

@@ -38,34 +38,38 @@ std::string fileNameOf(std::string_view path)
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-void saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk)
+std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk)
 {
     const auto path = s.io.dialogs->saveFileName(spectrumDialog());
     if (!path)
-        return;
+        return std::nullopt;
     s.FilePath = *path;
     s.DataFileName = fileNameOf(*path);
 
     FillHeader(s);
+    WriteResult w;
     // A channel count outside 0..4096 cannot come from the analyser; refuse it
     // rather than read past LiveSpectrum.
     if (s.ChannelCount < 0 || s.ChannelCount > kMaxChannels) {
-        f.Edit1.text = kFileWriteError;
-        return;
+        w.reason = "no spectrum has " + std::to_string(s.ChannelCount) + " channels";
+    } else {
+        const auto counts =
+            std::span<const std::int32_t>(s.LiveSpectrum).first(static_cast<std::size_t>(s.ChannelCount));
+        w = writeSpectrumFile(s.FilePath, s.WorkingHeader, counts, writeChunk);
     }
-    const auto counts = std::span<const std::int32_t>(s.LiveSpectrum).first(static_cast<std::size_t>(s.ChannelCount));
-    if (!writeSpectrumFile(s.FilePath, s.WorkingHeader, counts, writeChunk).ok)
+    if (!w.ok)
         f.Edit1.text = kFileWriteError;
+    return w;
 }
 
 void Write1Click(SharedState& s, Form& f)
 {
-    saveSpectrum(s, f, {});
+    saveSpectrum(s, f);
 }
 
 void SaveSpecClick(SharedState& s, Form& f)
 {
-    saveSpectrum(s, f, {});
+    saveSpectrum(s, f);
 }
 
 void takeReadResult(SharedState& s, Form& f, const ReadResult& r)

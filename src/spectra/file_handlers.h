@@ -2,6 +2,7 @@
 // The File menu's "&Write" and "&Read", and the buttons "SaveSpec" and
 // "ReadSpec": the spectrum on display to and from a spectrum file.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,10 @@ std::string fileNameOf(std::string_view path);
 // by a complete new one; any failure sets Edit1 to "File Write Error !".
 void Write1Click(SharedState& s, Form& f);
 void SaveSpecClick(SharedState& s, Form& f);
-// The same save writing through `writeChunk` (see writeSpectrumFile).
-void saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk);
+// The save behind both: writes through `writeChunk` when one is given (see
+// writeSpectrumFile) and tells what happened, with the reason of a failure,
+// to a caller that prints it; nothing when the operator cancelled.
+std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk = {});
 
 // Reads a file the operator chooses onto the display and, with a memory view
 // selected, into that slot; a refused file shows its whole-block count in

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <numeric>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "support/limited_child.h"
 
 namespace detkit {
 namespace {
@@ -95,36 +94,9 @@ TEST_F(ReplaceFile, RefusalsLeaveNothingBehind)
 
 // In a child process with a file-size limit, as a full disk or a quota would
 // refuse the write: the kernel's own write path fails, not a test double.
-struct LimitedRun {
-    bool ok;
-    int error;
-};
-
-LimitedRun replaceUnderSizeLimit(const std::string& path, const std::vector<std::uint8_t>& bytes, rlim_t limit)
+std::string verdict(const ReplaceResult& r)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {false, -1};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-        const rlimit lim{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-        const ReplaceResult r = replaceFile(path, bytes);
-        const int out[2] = {r.ok ? 1 : 0, r.error};
-        [[maybe_unused]] const auto n = ::write(pipeFds[1], out, sizeof out);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    int in[2] = {0, -1};
-    const auto got = ::read(pipeFds[0], in, sizeof in);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof in))
-        return {false, -1};
-    return {in[0] == 1, in[1]};
+    return (r.ok ? "ok " : "failed ") + std::to_string(r.error);
 }
 
 TEST_F(ReplaceFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
@@ -139,12 +111,85 @@ TEST_F(ReplaceFile, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
         SCOPED_TRACE(row.size);
         put(path, old);
         const auto bytes = pattern(row.size, 11);
-        const LimitedRun run = replaceUnderSizeLimit(path, bytes, 1024);
-        EXPECT_EQ(run.ok, row.fits);
+        const auto run = test::runUnderFileSizeLimit(1024, [&] { return verdict(replaceFile(path, bytes)); });
+        EXPECT_EQ(run, row.fits ? "ok 0" : "failed " + std::to_string(EFBIG));
         EXPECT_EQ(contentsOf(path), row.fits ? bytes : old);
-        EXPECT_EQ(run.error, row.fits ? 0 : EFBIG);
         EXPECT_EQ(entries(dir), QStringList{"keep.dat"});
     }
+}
+
+TEST_F(ReplaceFile, ATemporaryFileThatCannotBeOpenedKeepsTheOldFile)
+{
+    const std::string path = at("keep.dat");
+    put(path, pattern(100, 1));
+    const auto run = test::runWithoutFreeDescriptors([&] { return verdict(replaceFile(path, pattern(50, 2))); });
+    EXPECT_EQ(run, "failed " + std::to_string(EMFILE));
+    EXPECT_EQ(contentsOf(path), pattern(100, 1));
+    EXPECT_EQ(entries(dir), QStringList{"keep.dat"});
+}
+
+// chmod a-w protects a file from a save as it protects it from an open for
+// writing; a folder without write permission takes no temporary file. Run as
+// "nobody" when the test runs as root.
+TEST_F(ReplaceFile, PermissionsAreHonouredForEveryUser)
+{
+    const std::string folder = dir.path().toStdString();
+    const std::string path = at("keep.dat");
+    put(path, pattern(100, 1));
+    struct Row {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    for (const Row row : {Row{"write-protected file", 0777, 0444}, Row{"read-only folder", 0555, 0666}}) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+        ASSERT_EQ(::chmod(path.c_str(), row.fileMode), 0);
+        const auto run = test::runWithoutPrivileges([&] { return verdict(replaceFile(path, pattern(50, 2))); });
+        ::chmod(folder.c_str(), 0700);
+        EXPECT_EQ(run, "failed " + std::to_string(EACCES));
+        EXPECT_EQ(contentsOf(path), pattern(100, 1));
+        EXPECT_EQ(entries(dir), QStringList{"keep.dat"});
+    }
+}
+
+TEST_F(ReplaceFile, APipeIsNeverRenamedOver)
+{
+    const std::string fifo = at("pipe.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ReplaceResult r = replaceFile(fifo, pattern(4, 0));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "cannot replace the file: not a regular file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(entries(dir), QStringList{"pipe.dat"});
+}
+
+TEST_F(ReplaceFile, ALinkToAFileNotYetThereCreatesIt)
+{
+    const std::string link = at("link.dat");
+    ASSERT_EQ(::symlink("sub/new.dat", link.c_str()), 0); // relative to the link's folder
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(replaceFile(link, pattern(6, 4)).ok);
+    EXPECT_EQ(contentsOf(at("sub/new.dat")), pattern(6, 4));
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    const std::string loop = at("loop.dat");
+    ASSERT_EQ(::symlink("loop.dat", loop.c_str()), 0);
+    EXPECT_EQ(replaceFile(loop, pattern(6, 4)).error, ELOOP);
+}
+
+TEST_F(ReplaceFile, ANameAsLongAsAFolderTakesCanBeSaved)
+{
+    const std::string path = at((std::string(251, 'n') + ".dat").c_str()); // 255 bytes
+    put(path, pattern(10, 1));
+    const ReplaceResult r = replaceFile(path, pattern(20, 3));
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(contentsOf(path), pattern(20, 3));
+    EXPECT_EQ(entries(dir).size(), 1);
 }
 
 TEST(FileErrorText, NamesTheCommonFailuresInTheOperatorsWords)

@@ -6,6 +6,7 @@
 #include "spectra/header_state.h"
 #include "spectra/memory_view.h"
 #include "spectra_test_support.h"
+#include "support/limited_child.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {
@@ -323,6 +324,54 @@ TEST_F(FileHandlers, FailedSaveKeepsTheOldFileAndSaysSo)
     save(target);
     EXPECT_EQ(f.Edit1.text, "File Write Error !");
     EXPECT_EQ(test::readRaw(target), old);
+}
+
+// The real save path on the real file system: in a child whose files may not
+// grow past 1024 bytes (less than any spectrum file), every write fails in the
+// kernel as on a full disk. The operator sees the error, the log says why, and
+// the measurement already on disk stays byte for byte.
+QString capturedLog;
+
+void captureLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    capturedLog += QString::fromUtf8(context.category) + ": " + message + "\n";
+}
+
+TEST_F(FileHandlers, SaveUnderAFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    const std::string target = path("keep.dat");
+    const std::vector<std::uint8_t> old = fileBytes(1024, 1024);
+    struct Row {
+        int channels;
+        rlim_t limit;
+        bool fits;
+    };
+    for (const Row row : {Row{256, 1024, false}, Row{2048, 1024, false}, Row{4096, 1024, false},
+                          Row{256, 1 << 20, true}, Row{4096, 1 << 20, true}}) {
+        SCOPED_TRACE(testing::Message() << row.channels << " channels, limit " << row.limit);
+        test::writeRaw(target, old);
+        s.ChannelCount = row.channels;
+        f.Edit1.text = "before";
+        dialogs.saveAnswers = {target};
+        const auto edit1 = test::runUnderFileSizeLimit(row.limit, [&] {
+            qInstallMessageHandler(captureLog);
+            Write1Click(s, f);
+            return f.Edit1.text + "|" + capturedLog.toStdString();
+        });
+        ASSERT_TRUE(edit1.has_value());
+        if (row.fits) {
+            EXPECT_EQ(*edit1, "before|");
+            FillHeader(s);
+            EXPECT_EQ(test::readRaw(target),
+                      encodeSpectrumFile(s.WorkingHeader, std::span(s.LiveSpectrum).first(row.channels)));
+        } else {
+            EXPECT_EQ(*edit1, "File Write Error !|detkit.files: " + target + ": write failed at byte 1024 of " +
+                                  std::to_string(1024 + 4 * row.channels) +
+                                  ": file too large for this system's limit\n");
+            EXPECT_EQ(test::readRaw(target), old);
+        }
+        EXPECT_EQ(test::entriesOf(dir), QStringList{"keep.dat"}); // no temporary file left
+    }
 }
 
 TEST_F(FileHandlers, ReadSpecClickClearsResultsAndReadsIntoMem1)

@@ -7,6 +7,7 @@
 
 #include "spectra/spectrum_file.h"
 #include "spectra_test_support.h"
+#include "support/limited_child.h"
 
 namespace detkit {
 namespace {
@@ -189,28 +190,31 @@ TEST_F(FailedSave, WriterFailingHalfWayLeavesTheOldFile)
 
 TEST_F(FailedSave, TemporaryFileThatCannotBeCreated)
 {
-    // The temporary name adds to the target's: with a name near the limit of
-    // the file system, the folder cannot take it, whoever runs the test.
-    const std::string path = pathIn(dir, (std::string(250, 'n') + ".dat").c_str());
+    // No descriptor is free for the temporary file, whoever runs the test.
+    const std::string path = pathIn(dir, "keep.dat");
     test::writeRaw(path, old);
-    const WriteResult w = writeSpectrumFile(path, header, counts);
-    EXPECT_FALSE(w.ok);
-    EXPECT_FALSE(w.reason.empty());
+    const auto run = test::runWithoutFreeDescriptors([&] {
+        const WriteResult w = writeSpectrumFile(path, header, counts);
+        return (w.ok ? "ok: " : "failed: ") + w.reason;
+    });
+    ASSERT_TRUE(run.has_value());
+    EXPECT_TRUE(run->starts_with("failed: cannot create the file")) << *run;
     expectOldFileIntact(path);
     EXPECT_EQ(test::entriesOf(dir).size(), 1);
 }
 
 TEST_F(FailedSave, ReadOnlyFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
+    // As "nobody" when run as root, whom file permissions do not bind.
     const std::string path = pathIn(dir, "keep.dat");
     test::writeRaw(path, old);
-    ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0500), 0);
-    const WriteResult w = writeSpectrumFile(path, header, counts);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0); // the file itself may be written
+    ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0555), 0);
+    const auto run = test::runWithoutPrivileges([&] { return writeSpectrumFile(path, header, counts).reason; });
     chmod(dir.path().toLocal8Bit().constData(), 0700);
-    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(run, "cannot create the file: permission denied");
     expectOldFileIntact(path);
+    EXPECT_EQ(test::entriesOf(dir).size(), 1);
 }
 
 TEST_F(FailedSave, FolderThatDoesNotExistOrTargetThatIsAFolder)
