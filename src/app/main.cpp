@@ -10,13 +10,43 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "app/dava.h"
+#include "app/measure.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "app/shell.h"
+
+namespace {
+
+// Set by SIGINT or SIGTERM during --measure; a signal handler can reach
+// nothing but a flag of static storage.
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// --measure: no window, but the handlers still redraw the plot, whose text
+// needs a GUI application; the offscreen platform needs no display.
+int measure(int argc, char** argv, const detkit::Options& options)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The outcome is one line of its own; QT_LOGGING_RULES still shows the log.
+    QLoggingCategory::setFilterRules("*.warning=false");
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    return detkit::measureCommand(options, &interrupted);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,6 +69,8 @@ int main(int argc, char** argv)
     }
     if (!options.info.empty())
         return printSpectrumInfo(options.info);
+    if (!options.measure.empty())
+        return measure(argc, argv, options);
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

@@ -1,8 +1,40 @@
 #include "app/options.h"
 
+#include "acquisition/mca_setup_fields.h"
 #include "platform/convert.h"
 
 namespace detkit {
+
+namespace {
+
+constexpr std::size_t kHeaderTextMax = 31; // comment and sample ID in the file header
+
+bool isMeasureOption(const std::string& a)
+{
+    return a == "--measure" || a == "--output" || a == "--channels" || a == "--comment" || a == "--sample-id";
+}
+
+std::string parseChannels(const std::string& text, int& channels)
+{
+    try {
+        channels = StrToInt(text);
+    } catch (const ConversionError&) {
+        channels = 0;
+    }
+    return IsMcaChannelChoice(channels) ? std::string() : "--channels takes 256, 512, 1024, 2048 or 4096, not '" + text + "'";
+}
+
+// The options of a measurement go together, and only with a measurement.
+std::string checkMeasureOptions(const Options& o)
+{
+    if (o.measure.empty())
+        return o.output.empty() && o.channels == 0 && !o.comment && !o.sampleId
+                   ? std::string()
+                   : "--output, --channels, --comment and --sample-id belong to --measure";
+    return o.output.empty() ? "--measure needs --output FILE.dat" : std::string();
+}
+
+} // namespace
 
 Options parseOptions(const std::vector<std::string>& args)
 {
@@ -30,7 +62,17 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--after-ms cannot be negative";
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
-        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info") {
+        } else if (a == "--measure" && hasValue) {
+            o.measure = args[++i];
+        } else if (a == "--output" && hasValue) {
+            o.output = args[++i];
+        } else if (a == "--channels" && hasValue) {
+            o.error = parseChannels(args[++i], o.channels);
+        } else if ((a == "--comment" || a == "--sample-id") && hasValue) {
+            (a == "--comment" ? o.comment : o.sampleId) = args[++i];
+            if (args[i].size() > kHeaderTextMax)
+                o.error = a + " holds at most 31 characters";
+        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || isMeasureOption(a)) {
             o.error = a + " needs a value";
         } else {
             o.error = "unknown option '" + a + "'";
@@ -38,6 +80,8 @@ Options parseOptions(const std::vector<std::string>& args)
         if (!o.error.empty())
             break;
     }
+    if (o.error.empty())
+        o.error = checkMeasureOptions(o);
     return o;
 }
 
@@ -51,6 +95,12 @@ std::string usageText()
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
            "  --info FILE.dat       describe a spectrum file and exit\n"
+           "  --measure SECONDS     measure without a window: open the analyser, set it up, acquire\n"
+           "                        for SECONDS, save the spectrum, print its summary and exit\n"
+           "  --output FILE.dat     with --measure: the spectrum file to write (needed)\n"
+           "  --channels N          with --measure: 256, 512, 1024, 2048 (default) or 4096\n"
+           "  --comment TEXT        with --measure: the data comment, at most 31 characters\n"
+           "  --sample-id TEXT      with --measure: the sample ID, at most 31 characters\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n";
 }

@@ -2,6 +2,7 @@
 // Command-line options. Started without any, the program behaves exactly as
 // the plain window does.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ struct Options {
     std::string screenshot;    // save a grab of the main window here and exit
     int afterMs = 300;         // ... this long after the window shows
     std::string info;          // describe a spectrum file and exit
+    // A measurement without a window: preset in seconds as typed, the file it
+    // is saved to, and what the set-up dialog would otherwise be given.
+    std::string measure;
+    std::string output;
+    int channels = 0;          // 0: the set-up's own (2048)
+    std::optional<std::string> comment;
+    std::optional<std::string> sampleId;
     std::string error;         // set when the command line is not understood
 };
 

@@ -5,14 +5,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/analyser_driver.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
 #include "acquisition/mca_setup_click.h"
 #include "device/clock_sync.h"
-#include "device/ftdi/ftdi_driver.h"
 #include "device/link.h"
-#include "device/sim/simulated_analyser.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
 #include "spectra/file_handlers.h"
@@ -25,11 +24,7 @@ namespace detkit {
 Program::Program(const Options& options) : options_(options), state_(std::make_unique<SharedState>())
 {
     state_->io.clock = &clock_;
-    // Nothing above the device layer knows which of the two it talks to.
-    if (options.simulate)
-        driver_ = std::make_unique<SimulatedAnalyser>(clock_);
-    else
-        driver_ = makeFtdiDriver();
+    driver_ = makeAnalyserDriver(options, clock_);
     state_->io.driver = driver_.get();
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());

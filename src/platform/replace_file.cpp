@@ -130,6 +130,28 @@ bool writeThrough(int fd, std::span<const std::uint8_t> bytes, const ReplaceOpti
     return true;
 }
 
+// The target as a save finds it before writing anything.
+struct Target {
+    std::string path; // after following links
+    struct stat old {};
+    bool exists = false;
+    int error = 0; // why it may not be replaced; 0 when it may
+    std::string reason;
+};
+
+Target examineTarget(const std::string& path)
+{
+    Target t;
+    if (!resolveTarget(path, t.path)) {
+        t.error = errno;
+        t.reason = "cannot follow the link: " + fileErrorText(t.error);
+    } else if (t.error = refuseTarget(t.path, t.old, t.exists); t.error != 0) {
+        t.reason = "cannot replace the file: " +
+                   (t.error == EINVAL ? std::string("not a regular file") : fileErrorText(t.error));
+    }
+    return t;
+}
+
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -178,16 +200,12 @@ ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t>
         return r;
     };
 
-    std::string target;
-    if (!resolveTarget(path, target)) {
-        const int e = errno;
-        return fail(e, "cannot follow the link: " + fileErrorText(e));
-    }
-    struct stat old {};
-    bool exists = false;
-    if (const int e = refuseTarget(target, old, exists); e != 0)
-        return fail(e,
-                    "cannot replace the file: " + (e == EINVAL ? std::string("not a regular file") : fileErrorText(e)));
+    const Target t = examineTarget(path);
+    if (t.error != 0)
+        return fail(t.error, t.reason);
+    const std::string& target = t.path;
+    const struct stat& old = t.old;
+    const bool exists = t.exists;
 
     std::string temporary;
     const int fd = createTemporary(target, temporary);
@@ -242,6 +260,20 @@ ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t>
     }
     syncFolder(folderOf(target));
     r.ok = true;
+    return r;
+}
+
+ReplaceResult checkReplaceable(const std::string& path)
+{
+    ReplaceResult r;
+    Target t = examineTarget(path);
+    if (t.error == 0 && ::access(folderOf(t.path).c_str(), W_OK | X_OK) != 0) {
+        t.error = errno;
+        t.reason = "cannot create the file: " + fileErrorText(t.error);
+    }
+    r.ok = t.error == 0;
+    r.error = t.error;
+    r.reason = t.reason;
     return r;
 }
 

@@ -46,6 +46,11 @@ struct ReplaceResult {
 ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options = {});
 
+// Whether replaceFile(path, ...) would find the target and its folder fit to
+// be written now, without writing anything: for a caller that is about to
+// spend an hour producing the bytes. A full disk only shows when writing.
+ReplaceResult checkReplaceable(const std::string& path);
+
 // A short operator's word for an errno ("disk full" for ENOSPC), or strerror.
 std::string fileErrorText(int error);
 

@@ -23,6 +23,19 @@ TEST(Options, ScreenshotWithDelay)
     EXPECT_TRUE(o.error.empty());
 }
 
+TEST(Options, AMeasurement)
+{
+    const Options o = parseOptions({"--simulate", "--measure", "600", "--output", "soil.dat", "--channels", "4096",
+                                    "--comment", std::string(31, 'c'), "--sample-id", ""});
+    EXPECT_TRUE(o.error.empty()) << o.error;
+    EXPECT_EQ(o.measure, "600");
+    EXPECT_EQ(o.output, "soil.dat");
+    EXPECT_EQ(o.channels, 4096);
+    EXPECT_EQ(o.comment, std::string(31, 'c'));
+    EXPECT_EQ(o.sampleId, ""); // given, and empty: the header's sample ID is cleared
+    EXPECT_EQ(parseOptions({"--measure", "1", "--output", "x.dat"}).channels, 0);
+}
+
 TEST(Options, BadInputIsExplained)
 {
     struct Case {
@@ -35,10 +48,19 @@ TEST(Options, BadInputIsExplained)
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--info"}, "--info needs a value"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--measure", "60"}, "--measure needs --output FILE.dat"},
+        {{"--output", "a.dat"}, "--output, --channels, --comment and --sample-id belong to --measure"},
+        {{"--measure", "60", "--output", "a.dat", "--channels", "300"},
+         "--channels takes 256, 512, 1024, 2048 or 4096, not '300'"},
+        {{"--measure", "60", "--output", "a.dat", "--channels", "many"},
+         "--channels takes 256, 512, 1024, 2048 or 4096, not 'many'"},
+        {{"--measure", "60", "--output", "a.dat", "--comment", std::string(32, 'c')},
+         "--comment holds at most 31 characters"},
+        {{"--measure", "60", "--output"}, "--output needs a value"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit
