@@ -21,7 +21,8 @@ std::string parseChannels(const std::string& text, int& channels)
     } catch (const ConversionError&) {
         channels = 0;
     }
-    return IsMcaChannelChoice(channels) ? std::string() : "--channels takes 256, 512, 1024, 2048 or 4096, not '" + text + "'";
+    return IsMcaChannelChoice(channels) ? std::string()
+                                        : "--channels takes 256, 512, 1024, 2048 or 4096, not '" + text + "'";
 }
 
 // The options of a measurement go together, and only with a measurement.
