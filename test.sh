@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test twice: a Debug build,
-# then a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# then a build with AddressSanitizer and UndefinedBehaviorSanitizer. Both
+# replay the fuzzers' corpus; then, with clang, each fuzzer runs for
+# DETKIT_FUZZ_SECONDS (30) seconds and any crash fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -17,3 +19,20 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_SANITIZE=ON -DDETKIT_
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+echo "== Fuzzers (clang, libFuzzer)"
+fuzz_probe="$(mktemp -d)"
+if command -v clang++ >/dev/null 2>&1 &&
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+  clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o "$fuzz_probe/probe" >/dev/null 2>&1; then
+  CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DDETKIT_BUILD_FUZZERS=ON -DDETKIT_BUILD_TESTS=OFF -DDETKIT_BUILD_BENCH=OFF \
+    -DDETKIT_FUZZ_SECONDS="${DETKIT_FUZZ_SECONDS:-30}" >/dev/null
+  cmake --build build/fuzz -j"$jobs" --target fuzzers
+  ctest --test-dir build/fuzz --output-on-failure -j"$jobs"
+  awk '/^[0-9]+\/[0-9]+ Test: /{name=$3} /^stat::number_of_executed_units:/{print "  " name ": " $2 " inputs"}' \
+    build/fuzz/Testing/Temporary/LastTest.log
+else
+  echo "clang++ with libFuzzer not found: fuzzing skipped (the corpus replays ran in both builds above)"
+fi
+rm -rf "$fuzz_probe"

@@ -1,7 +1,10 @@
 # Helpers shared by every folder: one library per src/ folder, one test
 # executable per module, one benchmark program per file.
 
-set(DETKIT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(DETKIT_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND DETKIT_WARNINGS -Wshadow=local) # clang (the fuzzer build) has no such option
+endif()
 
 # detkit_module(<folder> SOURCES ... DEPS ...): the library detkit_<folder>.
 function(detkit_module name)

@@ -11,20 +11,41 @@ packages=(
   fonts-ipafont-gothic
 )
 
+# The fuzzers need clang and its libFuzzer runtime; without them test.sh
+# skips the fuzz runs and says so, so they are wanted but not required.
+optional=(clang libclang-rt-dev)
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+wanted=()
+for p in "${optional[@]}"; do
+  installed "$p" || wanted+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#wanted[@]} -eq 0 ] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null 2>&1 || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  if ! command -v sudo >/dev/null 2>&1; then
+    [ ${#missing[@]} -eq 0 ] && { echo "not installed (no root or sudo): ${wanted[*]}; fuzzing will be skipped"; exit 0; }
+    echo "need root or sudo to install: ${missing[*]}" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ${#wanted[@]} -ne 0 ]; then
+  echo "Installing the fuzzers' packages: ${wanted[*]}"
+  $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}" ||
+    echo "could not install ${wanted[*]}; fuzzing will be skipped"
+fi
