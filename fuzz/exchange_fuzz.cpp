@@ -17,6 +17,7 @@
 #include "device/usb_serial_driver.h"
 #include "fuzz_input.h"
 #include "harness.h"
+#include "one_device_driver.h"
 #include "platform/clock.h"
 
 namespace detkit::fuzz {
@@ -38,23 +39,9 @@ DriverStatus statusOf(std::uint8_t b)
     return b < 4 ? static_cast<DriverStatus>(b == 0 ? 3 : b) : DriverStatus::ok;
 }
 
-class ScriptedLink final : public UsbSerialDriver {
+class ScriptedLink final : public OneDeviceDriver {
   public:
     ScriptedLink(ManualClock& clock, Source source) : clock_(clock), source_(std::move(source)) {}
-
-    DriverStatus listSerialNumbers(std::span<std::string>, std::int32_t& attached) override
-    {
-        attached = 1;
-        return DriverStatus::ok;
-    }
-    DriverStatus open(const std::string&, DriverHandle& handle) override
-    {
-        handle = 1;
-        return DriverStatus::ok;
-    }
-    DriverStatus reset(DriverHandle) override { return DriverStatus::ok; }
-    DriverStatus setLatencyTimer(DriverHandle, int) override { return DriverStatus::ok; }
-    DriverStatus setTimeouts(DriverHandle, int, int) override { return DriverStatus::ok; }
 
     DriverStatus purge(DriverHandle, unsigned flags) override
     {

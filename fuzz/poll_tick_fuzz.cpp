@@ -17,6 +17,7 @@
 #include "display/vertical_scale.h"
 #include "fuzz_input.h"
 #include "harness.h"
+#include "one_device_driver.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 
@@ -45,26 +46,11 @@ std::int32_t countAt(std::uint32_t seed, int block, int i)
     }
 }
 
-class StatusServer final : public UsbSerialDriver {
+class StatusServer final : public OneDeviceDriver {
   public:
     std::vector<std::array<std::uint8_t, StatusBlock::kSize>> statuses;
     std::uint32_t countsSeed = 0;
 
-    DriverStatus listSerialNumbers(std::span<std::string> serials, std::int32_t& attached) override
-    {
-        attached = 1;
-        if (!serials.empty())
-            serials[0] = "FUZZ0001";
-        return DriverStatus::ok;
-    }
-    DriverStatus open(const std::string&, DriverHandle& handle) override
-    {
-        handle = 1;
-        return DriverStatus::ok;
-    }
-    DriverStatus reset(DriverHandle) override { return DriverStatus::ok; }
-    DriverStatus setLatencyTimer(DriverHandle, int) override { return DriverStatus::ok; }
-    DriverStatus setTimeouts(DriverHandle, int, int) override { return DriverStatus::ok; }
     DriverStatus purge(DriverHandle, unsigned flags) override
     {
         if ((flags & purgeReceive) != 0)
