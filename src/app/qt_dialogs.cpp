@@ -4,6 +4,7 @@
 
 #include "acquisition/rero1.h"
 #include "app/helpabout.h"
+#include "scan/dlgsxfm.h"
 
 namespace detkit {
 
@@ -67,5 +68,10 @@ std::optional<std::string> QtDialogs::saveFileName(const FileDialogOptions& opti
 void QtDialogs::showAbout() { about_->exec(); }
 
 bool QtDialogs::runMcaSetUp(McaSettings& settings) { return RunMcaSetUpDialog(settings, owner_); }
+
+bool QtDialogs::runScanSetUp(ScanSettings& settings)
+{
+    return RunScanSetUpDialog(settings, *this, owner_);
+}
 
 }  // namespace detkit
