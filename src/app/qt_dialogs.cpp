@@ -46,7 +46,9 @@ std::optional<std::string> runFileDialog(QWidget* owner, const FileDialogOptions
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(QString::fromStdString(QtDialogs::qtNameFilter(options.filter)));
+    // No filter: Qt's own "All Files (*)" rather than an empty choice.
+    if (!options.filter.empty())
+        dialog.setNameFilter(QString::fromStdString(QtDialogs::qtNameFilter(options.filter)));
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
