@@ -14,6 +14,7 @@
 #include "scan/scan_setup_click.h"
 #include "scan/scan_setup_fields.h"
 #include "support/scripted_dialogs.h"
+#include "support/timer1_tick.h"
 
 namespace detkit {
 namespace {
@@ -22,15 +23,7 @@ class Scan : public ::testing::Test {
   protected:
     Scan() { s.io.dialogs = &dialogs; }
 
-    // One tick of Timer1 at its interval; false once the timer is off.
-    bool tick()
-    {
-        if (!f.Timer1.enabled)
-            return false;
-        link.clock.advance(f.Timer1.interval);
-        Timer1Timer(s, f);
-        return true;
-    }
+    bool tick() { return Timer1Tick(link); }
     void setUp(int channels, const char* preset, const char* refresh)
     {
         dialogs.scanSetUp = [=](ScanSettings& settings) {

@@ -11,47 +11,17 @@
 #include "platform/convert.h"
 #include "scan/scan_setup_click.h"
 #include "scan/scan_setup_fields.h"
+#include "support/dialog_operator.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {
 namespace {
 
-// One press of a dialog button after some edits.
-struct Attempt {
-    std::function<void(ScanSetUpFields&)> edit;
-    bool ok = true;
+struct Operator : DialogOperator<ScanSettings, ScanSetUpFields> {
+    Operator() : DialogOperator(LoadScanSetUp, StoreScanSetUp) {}
+    void install(ScriptedDialogs& dialogs) { dialogs.scanSetUp = dialog(); }
 };
-
-// The operator at the scan set-up dialog, behaving as the real dialog does:
-// fields loaded from a copy, OK stores only when both fields are accepted
-// (else one message and the dialog stays open), Cancel closes.
-struct Operator {
-    std::vector<Attempt> attempts;
-    std::vector<ScanSetUpFields> shown;
-    std::vector<std::string> errors;
-
-    void install(ScriptedDialogs& dialogs)
-    {
-        dialogs.scanSetUp = [this](ScanSettings& settings) {
-            ScanSettings copy = settings;
-            ScanSetUpFields fields = LoadScanSetUp(copy);
-            shown.push_back(fields);
-            for (const Attempt& a : attempts) {
-                if (a.edit)
-                    a.edit(fields);
-                if (!a.ok)
-                    return false;
-                try {
-                    StoreScanSetUp(fields, settings);
-                    return true;
-                } catch (const ConversionError& e) {
-                    errors.push_back(e.what());
-                }
-            }
-            return false; // the close box
-        };
-    }
-};
+using Attempt = Operator::Attempt;
 
 std::function<void(ScanSetUpFields&)> set(int channels, const char* preset, const char* refresh)
 {
