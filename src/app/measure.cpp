@@ -58,6 +58,7 @@ class MeasureDialogs final : public Dialogs {
     std::optional<std::string> saveFileName(const FileDialogOptions&) override { return request_.output; }
     void showAbout() override {}
     bool runMcaSetUp(McaSettings& settings) override { return storeRequest(settings, request_).empty(); }
+    bool runScanSetUp(ScanSettings&) override { return false; }
 
   private:
     const MeasureRequest& request_;

@@ -14,6 +14,8 @@
 #include "device/link.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
+#include "scan/scan_control.h"
+#include "scan/scan_setup_click.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
 #include "spectra/spectrum_file.h"
@@ -59,6 +61,10 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
+    w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
+    w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
+    w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
+    w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
