@@ -27,9 +27,11 @@ namespace {
 // nothing but a flag of static storage.
 volatile std::sig_atomic_t interrupted = 0;
 
-void onInterrupt(int)
+void onInterrupt(int signal)
 {
     interrupted = 1;
+    // A second one ends the program at once, as the operator then expects.
+    std::signal(signal, SIG_DFL);
 }
 
 // --measure: no window, but the handlers still redraw the plot, whose text
