@@ -23,4 +23,8 @@ void McaClearClick(SharedState& s, Form& f);
 // profile plot), chosen by AcquisitionMode.
 void Timer1Timer(SharedState& s, Form& f);
 
+// Window, cursor (when `takeCursor`) and full-scale step from StatusBlock, with
+// Label1..Label3; a step outside the ladder is held at its ends.
+void mirrorAnalyserView(SharedState& s, Form& f, bool takeCursor);
+
 }  // namespace detkit

@@ -17,6 +17,7 @@
 #include "display/vertical_scale.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
+#include "spectra/snapshot_overlay.h"
 #include "spectra/spectrum_file.h"
 #include "spectra/spectrum_info.h"
 
@@ -64,6 +65,8 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
+    w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
+    w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
