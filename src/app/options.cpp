@@ -30,6 +30,14 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--after-ms cannot be negative";
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
+        } else if (a == "--export-ascii") {
+            if (i + 2 < args.size()) {
+                o.exportAsciiIn = args[++i];
+                o.exportAsciiOut = args[++i];
+            }
+            // An empty name would start the window instead.
+            if (o.exportAsciiIn.empty() || o.exportAsciiOut.empty())
+                o.error = "--export-ascii needs a spectrum file and a text file";
         } else if (a == "--screenshot" || a == "--after-ms" || a == "--info") {
             o.error = a + " needs a value";
         } else {
@@ -51,6 +59,8 @@ std::string usageText()
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
            "  --info FILE.dat       describe a spectrum file and exit\n"
+           "  --export-ascii FILE.dat OUT.txt\n"
+           "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n";
 }

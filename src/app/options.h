@@ -15,6 +15,8 @@ struct Options {
     std::string screenshot;    // save a grab of the main window here and exit
     int afterMs = 300;         // ... this long after the window shows
     std::string info;          // describe a spectrum file and exit
+    std::string exportAsciiIn; // write this spectrum file as text ...
+    std::string exportAsciiOut; // ... into this file, and exit
     std::string error;         // set when the command line is not understood
 };
 

@@ -15,6 +15,7 @@
 #include "device/sim/simulated_analyser.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
+#include "spectra/ascii_export.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
 #include "spectra/snapshot_overlay.h"
@@ -67,6 +68,7 @@ void Program::wireHandlers()
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
     w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
     w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
+    w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
@@ -98,6 +100,14 @@ int printSpectrumInfo(const std::string& path)
     std::fputs(text.c_str(), r.ok ? stdout : stderr);
     if (!text.empty() && text.back() != '\n')
         std::fputc('\n', r.ok ? stdout : stderr);
+    return r.ok ? 0 : 1;
+}
+
+int exportAscii(const std::string& in, const std::string& out)
+{
+    const AsciiExportResult r = exportSpectrumFileAsAscii(in, out);
+    if (!r.ok)
+        std::fprintf(stderr, "detkit: %s\n", r.reason.c_str());
     return r.ok ? 0 : 1;
 }
 

@@ -39,4 +39,8 @@ private:
 // line saying why it is refused; returns the process exit code.
 int printSpectrumInfo(const std::string& path);
 
+// `detkit --export-ascii FILE.dat OUT.txt`: the menu's ASCII export of a
+// spectrum file. Silent on success (0); one line on stderr and 1 otherwise.
+int exportAscii(const std::string& in, const std::string& out);
+
 }  // namespace detkit
