@@ -11,6 +11,8 @@ namespace detkit {
 std::string asciiExportText(const SpectrumHeader& header, std::span<const std::int32_t> counts, std::string_view name)
 {
     const SpectrumHeader& h = header;
+    // CR LF on every line, whatever the system: the files go to spreadsheets
+    // that have always read them so, and older exports compare byte for byte.
     std::string text = "*** Tessaloran Co., MCA Binary Data to ASCII Data Dump ***\r\n\r\n";
     text += "Data File Name, ";
     text += name;
