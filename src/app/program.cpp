@@ -15,6 +15,8 @@
 #include "device/sim/simulated_analyser.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
+#include "scan/scan_control.h"
+#include "scan/scan_setup_click.h"
 #include "spectra/ascii_export.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
@@ -69,6 +71,10 @@ void Program::wireHandlers()
     w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
     w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
     w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
+    w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
+    w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
+    w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
+    w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }

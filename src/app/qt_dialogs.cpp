@@ -4,6 +4,7 @@
 
 #include "acquisition/rero1.h"
 #include "app/helpabout.h"
+#include "scan/dlgsxfm.h"
 
 namespace detkit {
 
@@ -45,7 +46,9 @@ std::optional<std::string> runFileDialog(QWidget* owner, const FileDialogOptions
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(QString::fromStdString(QtDialogs::qtNameFilter(options.filter)));
+    // No filter: Qt's own "All Files (*)" rather than an empty choice.
+    if (!options.filter.empty())
+        dialog.setNameFilter(QString::fromStdString(QtDialogs::qtNameFilter(options.filter)));
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -67,5 +70,10 @@ std::optional<std::string> QtDialogs::saveFileName(const FileDialogOptions& opti
 void QtDialogs::showAbout() { about_->exec(); }
 
 bool QtDialogs::runMcaSetUp(McaSettings& settings) { return RunMcaSetUpDialog(settings, owner_); }
+
+bool QtDialogs::runScanSetUp(ScanSettings& settings)
+{
+    return RunScanSetUpDialog(settings, *this, owner_);
+}
 
 }  // namespace detkit

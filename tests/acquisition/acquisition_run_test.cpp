@@ -15,6 +15,7 @@
 #include "spectra/file_handlers.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
+#include "support/timer1_tick.h"
 
 namespace detkit {
 namespace {
@@ -31,14 +32,7 @@ protected:
         return static_cast<int>(std::count(log.begin(), log.end(), command));
     }
     // One 100 ms tick of Timer1 while it is enabled; returns false once it is not.
-    bool tick()
-    {
-        if (!f.Timer1.enabled)
-            return false;
-        link.clock.advance(f.Timer1.interval);
-        Timer1Timer(s, f);
-        return true;
-    }
+    bool tick() { return Timer1Tick(link); }
     void setUp(int channels, int presetTime, const std::string& comment = {}, const std::string& sampleId = {})
     {
         dialogs.mcaSetUp = [=](McaSettings& m) {

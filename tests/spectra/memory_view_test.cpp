@@ -20,6 +20,7 @@
 #include "spectra/snapshot_overlay.h"
 #include "spectra_test_support.h"
 #include "support/scripted_dialogs.h"
+#include "support/timer1_tick.h"
 
 namespace detkit {
 namespace {
@@ -242,9 +243,7 @@ class McaView : public ::testing::Test {
     void acquireFor(int ticks)
     {
         McaStartClick(s, f);
-        for (int i = 0; i < ticks && f.Timer1.enabled; ++i) {
-            link.clock.advance(100);
-            Timer1Timer(s, f);
+        for (int i = 0; i < ticks && Timer1Tick(link); ++i) {
         }
     }
     // A 512-channel file of 123 768 counts read into Mem1, as "ReadSpec" does.

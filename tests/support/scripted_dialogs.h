@@ -19,11 +19,14 @@ public:
     std::deque<std::optional<std::string>> saveAnswers;
     // The operator's part of the MCA set-up dialog; unset means Cancel.
     std::function<bool(McaSettings&)> mcaSetUp;
+    // The operator's part of the scan set-up dialog; unset means Cancel.
+    std::function<bool(ScanSettings&)> scanSetUp;
 
     std::vector<FileDialogOptions> openCalls;
     std::vector<FileDialogOptions> saveCalls;
     int aboutShown = 0;
     int mcaSetUpShown = 0;
+    int scanSetUpShown = 0;
 
     std::optional<std::string> openFileName(const FileDialogOptions& options) override
     {
@@ -40,6 +43,11 @@ public:
     {
         ++mcaSetUpShown;
         return mcaSetUp ? mcaSetUp(settings) : false;
+    }
+    bool runScanSetUp(ScanSettings& settings) override
+    {
+        ++scanSetUpShown;
+        return scanSetUp ? scanSetUp(settings) : false;
     }
 
 private:

@@ -13,6 +13,7 @@
 
 #include "device/sim/analyser_display.h"
 #include "device/sim/nai_spectrum.h"
+#include "device/sim/passing_source.h"
 #include "device/usb_serial_driver.h"
 #include "state/shared_state.h"
 #include "state/status_block.h"
@@ -116,6 +117,7 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     Clock& clock_;
     SimulatedAnalyserOptions options_;
     SpectrumSampler sampler_;
+    PassingSource scanSource_; // what scan passes count
     std::mt19937 noise_;
     std::string lastError_;
 
