@@ -1,8 +1,8 @@
 #pragma once
-// UsbSerialDriver on libftdi1: FTDI chips (vendor 0x0403) found and opened by
-// serial number. Received bytes are pulled from the chip into a host-side
-// buffer by each queue-status call, so "bytes waiting" never blocks longer
-// than the chip's latency timer.
+// UsbSerialDriver on libftdi1 (through FtdiApi): FTDI chips (vendor 0x0403)
+// found and opened by serial number. Received bytes are pulled from the chip
+// into a host-side buffer by each queue-status call, so "bytes waiting" never
+// blocks longer than the chip's latency timer.
 
 #include <cstdint>
 #include <map>
@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "device/ftdi/ftdi_api.h"
 #include "device/usb_serial_driver.h"
-
-struct ftdi_context;
 
 namespace detkit {
 
 class FtdiDriver final : public UsbSerialDriver {
   public:
-    FtdiDriver();
+    FtdiDriver(); // on libftdi1
+    explicit FtdiDriver(std::unique_ptr<FtdiApi> api);
     ~FtdiDriver() override;
     FtdiDriver(const FtdiDriver&) = delete;
     FtdiDriver& operator=(const FtdiDriver&) = delete;
@@ -35,22 +35,19 @@ class FtdiDriver final : public UsbSerialDriver {
     std::string lastError() const override { return lastError_; }
 
   private:
-    struct FtdiFree {
-        void operator()(ftdi_context* ctx) const;
-    };
-    using Context = std::unique_ptr<ftdi_context, FtdiFree>;
     struct Device {
-        Context ctx;
+        std::unique_ptr<FtdiPort> port;
         std::string serial;
         std::vector<std::uint8_t> received; // host-side receive buffer
         bool broken = false;                // a transfer failed: unplugged or gone
     };
 
     Device* find(DriverHandle handle);
-    DriverStatus fail(DriverStatus status, ftdi_context* ctx, int code, const char* what);
+    DriverStatus fail(DriverStatus status, const FtdiPort* port, int code, const char* what);
     // Moves whatever the chip has received into the host buffer.
     DriverStatus pull(Device& device);
 
+    std::unique_ptr<FtdiApi> api_;
     std::map<DriverHandle, Device> devices_;
     DriverHandle nextHandle_ = 1;
     std::string lastError_;
