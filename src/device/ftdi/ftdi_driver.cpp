@@ -63,11 +63,14 @@ DriverStatus FtdiDriver::open(const std::string& serial, DriverHandle& handle)
 {
     if (serial.empty())
         return fail(DriverStatus::deviceNotFound, nullptr, 0, "open: no serial number");
-    // Opening again what is open would fail to claim the interface; hand back the working handle.
-    // A handle whose transfers failed (unplugged and attached again) is replaced.
+    // Opening again what is open would fail to claim the interface; hand back
+    // the working handle. One whose transfers failed, or that no longer answers
+    // a control request (unplugged and attached again), is replaced.
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
         if (it->second.serial != serial)
             continue;
+        if (!it->second.broken)
+            transferFailed(it->second, it->second.port->pollModemStatus(), "ftdi_poll_modem_status");
         if (!it->second.broken) {
             handle = it->first;
             return DriverStatus::ok;
@@ -102,9 +105,7 @@ DriverStatus FtdiDriver::reset(DriverHandle handle)
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "reset: unknown handle");
     d->received.clear();
-    if (const int r = d->port->usbReset(); r < 0)
-        return fail(DriverStatus::ioError, d->port.get(), r, "ftdi_usb_reset");
-    return DriverStatus::ok;
+    return transferFailed(*d, d->port->usbReset(), "ftdi_usb_reset");
 }
 
 DriverStatus FtdiDriver::setLatencyTimer(DriverHandle handle, int ms)
@@ -114,9 +115,7 @@ DriverStatus FtdiDriver::setLatencyTimer(DriverHandle handle, int ms)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "latency: unknown handle");
     if (ms < 1 || ms > 255)
         return fail(DriverStatus::invalidArgument, nullptr, ms, "latency out of range");
-    if (const int r = d->port->setLatencyTimer(static_cast<unsigned char>(ms)); r < 0)
-        return fail(DriverStatus::ioError, d->port.get(), r, "ftdi_set_latency_timer");
-    return DriverStatus::ok;
+    return transferFailed(*d, d->port->setLatencyTimer(static_cast<unsigned char>(ms)), "ftdi_set_latency_timer");
 }
 
 DriverStatus FtdiDriver::setTimeouts(DriverHandle handle, int readMs, int writeMs)
@@ -135,13 +134,12 @@ DriverStatus FtdiDriver::purge(DriverHandle handle, unsigned flags)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "purge: unknown handle");
     if ((flags & purgeReceive) != 0) {
         d->received.clear();
-        if (const int r = d->port->purgeReceive(); r < 0)
-            return fail(DriverStatus::ioError, d->port.get(), r, "ftdi_tciflush");
+        if (const DriverStatus st = transferFailed(*d, d->port->purgeReceive(), "ftdi_tciflush");
+            st != DriverStatus::ok)
+            return st;
     }
-    if ((flags & purgeTransmit) != 0) {
-        if (const int r = d->port->purgeTransmit(); r < 0)
-            return fail(DriverStatus::ioError, d->port.get(), r, "ftdi_tcoflush");
-    }
+    if ((flags & purgeTransmit) != 0)
+        return transferFailed(*d, d->port->purgeTransmit(), "ftdi_tcoflush");
     return DriverStatus::ok;
 }
 
@@ -152,24 +150,26 @@ DriverStatus FtdiDriver::write(DriverHandle handle, std::span<const std::uint8_t
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "write: unknown handle");
     const int r = d->port->writeData(bytes);
-    if (r < 0) {
-        d->broken = true;
-        return fail(DriverStatus::ioError, d->port.get(), r, "ftdi_write_data");
-    }
-    written = static_cast<std::size_t>(r);
-    return DriverStatus::ok;
+    written = static_cast<std::size_t>(std::max(r, 0));
+    return transferFailed(*d, r, "ftdi_write_data");
 }
 
-DriverStatus FtdiDriver::pull(Device& device)
+DriverStatus FtdiDriver::transferFailed(Device& device, int result, const char* what)
 {
-    // ftdi_read_data returns what has arrived, or 0 once the latency timer
-    // expires with nothing: it never waits for a whole reply.
-    const int r = device.port->readData(device.received, kReadChunk);
-    if (r < 0) {
-        device.broken = true;
-        return fail(DriverStatus::ioError, device.port.get(), r, "ftdi_read_data");
-    }
-    return DriverStatus::ok;
+    if (result >= 0)
+        return DriverStatus::ok;
+    // Whatever failed, the handle is suspect: the next open replaces it.
+    device.broken = true;
+    return fail(DriverStatus::ioError, device.port.get(), result, what);
+}
+
+DriverStatus FtdiDriver::pull(Device& device, std::size_t wanted)
+{
+    // Only what the caller still lacks: ftdi_read_data returns as soon as that
+    // is in, or after one latency period that brings nothing. Asking for more
+    // would always wait out one more latency period.
+    const int ask = static_cast<int>(std::min<std::size_t>(wanted, kReadChunk));
+    return transferFailed(device, device.port->readData(device.received, ask), "ftdi_read_data");
 }
 
 DriverStatus FtdiDriver::queueStatus(DriverHandle handle, std::size_t& waiting)
@@ -178,8 +178,7 @@ DriverStatus FtdiDriver::queueStatus(DriverHandle handle, std::size_t& waiting)
     Device* d = find(handle);
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "queue status: unknown handle");
-    if (const DriverStatus st = pull(*d); st != DriverStatus::ok)
-        return st;
+    // What is in hand; asking the chip would block up to a latency period.
     waiting = d->received.size();
     return DriverStatus::ok;
 }
@@ -191,7 +190,7 @@ DriverStatus FtdiDriver::read(DriverHandle handle, std::span<std::uint8_t> dest,
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "read: unknown handle");
     if (d->received.size() < dest.size()) {
-        if (const DriverStatus st = pull(*d); st != DriverStatus::ok)
+        if (const DriverStatus st = pull(*d, dest.size() - d->received.size()); st != DriverStatus::ok)
             return st;
     }
     const std::size_t n = std::min(dest.size(), d->received.size());

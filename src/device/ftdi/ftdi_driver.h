@@ -1,8 +1,9 @@
 #pragma once
 // UsbSerialDriver on libftdi1 (through FtdiApi): FTDI chips (vendor 0x0403)
-// found and opened by serial number. Received bytes are pulled from the chip
-// into a host-side buffer by each queue-status call, so "bytes waiting" never
-// blocks longer than the chip's latency timer.
+// found and opened by serial number. A read asks libftdi for just the bytes
+// it lacks, into a host-side buffer that also keeps what a USB transfer
+// brought beyond them; the queue status is that buffer and never touches USB.
+// Any failed transfer marks the handle broken, and the next open replaces it.
 
 #include <cstdint>
 #include <map>
@@ -44,8 +45,10 @@ class FtdiDriver final : public UsbSerialDriver {
 
     Device* find(DriverHandle handle);
     DriverStatus fail(DriverStatus status, const FtdiPort* port, int code, const char* what);
-    // Moves whatever the chip has received into the host buffer.
-    DriverStatus pull(Device& device);
+    // Reads up to `wanted` bytes from the chip into the host buffer.
+    DriverStatus pull(Device& device, std::size_t wanted);
+    // ok for a libftdi result >= 0; otherwise marks the handle broken.
+    DriverStatus transferFailed(Device& device, int result, const char* what);
 
     std::unique_ptr<FtdiApi> api_;
     std::map<DriverHandle, Device> devices_;
