@@ -34,6 +34,7 @@ class FtdiDriver final : public UsbSerialDriver {
     DriverStatus queueStatus(DriverHandle handle, std::size_t& waiting) override;
     DriverStatus read(DriverHandle handle, std::span<std::uint8_t> dest, std::size_t& got) override;
     std::string lastError() const override { return lastError_; }
+    FtdiApi& api() { return *api_; }
 
   private:
     struct Device {
