@@ -2,6 +2,7 @@
 // any window exists; otherwise the main window is built and the loop runs.
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -20,6 +21,9 @@
 int main(int argc, char** argv)
 {
     using namespace detkit;
+    // Past a file-size limit a write must fail with EFBIG and be reported like
+    // a full disk, not end the program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
         std::fprintf(stderr, "detkit: %s\n%s", options.error.c_str(), usageText().c_str());

@@ -1,7 +1,6 @@
 #include "spectra/spectrum_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -104,39 +103,10 @@ WriteResult writeSpectrumFile(const std::string& path, const SpectrumHeader& hea
     }
 
     const std::vector<std::uint8_t> bytes = encodeSpectrumFile(header, counts);
-
-    // QSaveFile writes beside the target and renames only on commit(); it never
-    // falls back to writing the target in place (directWriteFallback is off).
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        w.reason = "cannot create the file: " + file.errorString().toStdString();
-        return w;
-    }
-
-    const ChunkWriter plain = [](QIODevice& dev, std::span<const std::uint8_t> chunk) -> std::int64_t {
-        return dev.write(reinterpret_cast<const char*>(chunk.data()), static_cast<qint64>(chunk.size()));
-    };
-    const ChunkWriter& put = writeChunk ? writeChunk : plain;
-
-    // The header, then the counts a block at a time.
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t size = at == 0 ? kHeaderSize : std::min(bytes.size() - at, std::size_t{kFileBlockCounts} * 4);
-        const std::int64_t done = put(file, std::span(bytes).subspan(at, size));
-        if (done != static_cast<std::int64_t>(size)) {
-            const std::size_t reached = at + static_cast<std::size_t>(std::max<std::int64_t>(done, 0));
-            w.reason = Format("write failed at byte %zu of %zu", reached, bytes.size());
-            if (file.error() != QFileDevice::NoError)
-                w.reason += ": " + file.errorString().toStdString();
-            file.cancelWriting(); // commit() is never called: the destructor removes the temporary file
-            return w;
-        }
-        at += size;
-        w.bytesWritten = static_cast<std::int64_t>(at);
-    }
-
-    if (!file.commit()) {
-        w.reason = "cannot replace the file: " + file.errorString().toStdString();
+    const ReplaceResult r = replaceFile(path, bytes, {writeChunk, kHeaderSize, std::size_t{kFileBlockCounts} * 4});
+    w.bytesWritten = r.bytesWritten;
+    if (!r.ok) {
+        w.reason = r.reason;
         return w;
     }
     w.ok = true;

@@ -4,14 +4,12 @@
 // target only once every byte has reached the disk.
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "state/spectrum_header.h"
-
-class QIODevice;
 
 namespace detkit {
 
@@ -61,14 +59,9 @@ struct WriteResult {
     std::string reason;
 };
 
-// Writes one chunk into the open temporary file; returns the bytes taken or -1.
-// The default writes straight through; tests give one that fails part way.
-using ChunkWriter = std::function<std::int64_t(QIODevice& file, std::span<const std::uint8_t> chunk)>;
-
-// Header then counts, written to a temporary file in the target's folder,
-// flushed to disk and renamed over `path` only when all went well. On any
-// failure the temporary file is removed and an existing `path` is untouched.
-// `counts` must number header.channels, at most 4096.
+// Header then counts, through replaceFile: the old file is replaced only once
+// every byte has reached the disk. `counts` must number header.channels, at
+// most 4096. A `writeChunk` gets the header, then blocks of 512 counts.
 WriteResult writeSpectrumFile(const std::string& path, const SpectrumHeader& header,
                               std::span<const std::int32_t> counts, const ChunkWriter& writeChunk = {});
 
