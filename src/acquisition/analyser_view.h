@@ -7,8 +7,8 @@
 
 namespace detkit {
 
-// Reads the analyser's spectrum into LiveSpectrum (a failed read is ignored,
-// the blocks read so far stay), then its status. Only when the status arrives:
+// Reads the analyser's spectrum into LiveSpectrum (a failed read is ignored:
+// the counts on display stay), then its status. Only when the status arrives:
 // window, cursor and full-scale step as the poll loop takes them, realTime :=
 // elapsed / 10 (0.1 s), liveTime := realTime - totalCounts x deadTimePerEvent
 // x 0.00001, and realTime held at the preset once it has reached it. The rate

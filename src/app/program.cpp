@@ -12,6 +12,7 @@
 #include "device/clock_sync.h"
 #include "device/ftdi/ftdi_driver.h"
 #include "device/link.h"
+#include "device/sim/ft232r_link.h"
 #include "device/sim/simulated_analyser.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
@@ -30,10 +31,17 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
 {
     state_->io.clock = &clock_;
     // Nothing above the device layer knows which of the two it talks to.
-    if (options.simulate)
+    if (options.simulateUsb) {
+        SimulatedAnalyserOptions quick;
+        quick.latencyPerExchangeMs = 0; // the link model adds the USB timing
+        quick.transferUsPerByte = 0;
+        analyser_ = std::make_unique<SimulatedAnalyser>(clock_, quick);
+        driver_ = makeFt232rDriver(clock_, *analyser_);
+    } else if (options.simulate) {
         driver_ = std::make_unique<SimulatedAnalyser>(clock_);
-    else
+    } else {
         driver_ = makeFtdiDriver();
+    }
     state_->io.driver = driver_.get();
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
