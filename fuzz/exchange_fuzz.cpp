@@ -32,6 +32,11 @@ using Source = std::function<std::uint8_t(Decision, std::string_view command)>;
 constexpr int kChannelChoices[] = {256, 512, 1024, 2048, 4096};
 constexpr std::size_t kMaxOperations = 16;
 constexpr int kMaxDelayStepMs = 64 * 50;
+// One bounded wait of the exchange layer: a time-out, overshot by at most one
+// jump of the clock. An exchange has three at most: draining stray bytes
+// first, waiting for the reply, draining after a failure.
+constexpr std::int64_t kWaitMs = kReplyTimeoutMs + kMaxDelayStepMs + 1;
+constexpr std::int64_t kMaxGapMs = 3 * kWaitMs;
 
 // A status byte below 4 is a failure with that code (0 when the input has run out).
 DriverStatus statusOf(std::uint8_t b)
@@ -54,7 +59,10 @@ class ScriptedLink final : public OneDeviceDriver {
     DriverStatus write(DriverHandle, std::span<const std::uint8_t> bytes, std::size_t& written) override
     {
         written = 0;
-        ++writes;
+        // From one command to the next, or from the start of the host's
+        // operation to its first command, no more than one exchange's waits.
+        check(clock_.monotonicMs() - markMs_ <= kMaxGapMs, "no exchange outlasts its time-outs");
+        markMs_ = clock_.monotonicMs();
         command_.assign(bytes.begin(), bytes.end());
         if (const DriverStatus st = statusOf(source_(Decision::write, command_)); st != DriverStatus::ok)
             return st;
@@ -98,7 +106,13 @@ class ScriptedLink final : public OneDeviceDriver {
         return DriverStatus::ok;
     }
 
-    int writes = 0;
+    // A host operation starts now; false when the last one waited too long.
+    bool startOperation()
+    {
+        const bool inTime = clock_.monotonicMs() - markMs_ <= kMaxGapMs;
+        markMs_ = clock_.monotonicMs();
+        return inTime;
+    }
 
   private:
     struct Reply {
@@ -122,6 +136,7 @@ class ScriptedLink final : public OneDeviceDriver {
     std::string command_;
     std::vector<Reply> inFlight_;
     std::vector<std::uint8_t> arrived_;
+    std::int64_t markMs_ = 0; // the last command, or the start of the host's operation
 };
 
 constexpr std::string_view kCommands[] = {kStartMcaCommand,   kStopCommand,      kClearMcaCommand,
@@ -129,10 +144,9 @@ constexpr std::string_view kCommands[] = {kStartMcaCommand,   kStopCommand,     
                                           kStartScanCommand,  kClearScanCommand, kFullScaleLowerCommand};
 
 // One operation of the host, chosen by the input; checks what must hold.
-void operate(SharedState& s, Form& f, ScriptedLink& link, ManualClock& clock, std::uint8_t choice)
+void operate(SharedState& s, Form& f, ScriptedLink& link, std::uint8_t choice)
 {
-    const int writesBefore = link.writes;
-    const std::int64_t startMs = clock.monotonicMs();
+    check(link.startOperation(), "no exchange outlasts its time-outs");
     switch (choice % 7) {
     case 0:
         CommandExchange(s, kCommands[(choice / 7) % std::size(kCommands)]);
@@ -164,10 +178,6 @@ void operate(SharedState& s, Form& f, ScriptedLink& link, ManualClock& clock, st
         s.ChannelCount = choice < 128 ? kChannelChoices[(choice / 7) % 5] : (choice - 160) * 37;
         break;
     }
-    // Each exchange waits at most its time-out, plus the last jump of the clock.
-    const std::int64_t spent = clock.monotonicMs() - startMs;
-    check(spent <= (link.writes - writesBefore) * std::int64_t{kReplyTimeoutMs + kMaxDelayStepMs + 1},
-          "no exchange outlasts the read time-out");
 }
 
 // Runs up to kMaxOperations host operations; an operation byte of 0 (or the
@@ -187,8 +197,9 @@ void runSession(const Source& source)
         const std::uint8_t op = source(Decision::operation, {});
         if (op == 0)
             break;
-        operate(*s, f, link, clock, op);
+        operate(*s, f, link, op);
     }
+    check(link.startOperation(), "no exchange outlasts its time-outs");
 }
 
 using Fault = std::function<std::optional<std::uint8_t>(Decision, std::string_view command)>;

@@ -2,16 +2,26 @@
 
 #include "app/options.h"
 #include "device/ftdi/ftdi_driver.h"
-#include "device/sim/simulated_analyser.h"
+#include "device/sim/ft232r_link.h"
 
 namespace detkit {
 
-std::unique_ptr<UsbSerialDriver> makeAnalyserDriver(const Options& options, Clock& clock)
+AnalyserLink makeAnalyserLink(const Options& options, Clock& clock)
 {
-    // Nothing above the device layer knows which of the two it talks to.
-    if (options.simulate)
-        return std::make_unique<SimulatedAnalyser>(clock);
-    return makeFtdiDriver();
+    // Nothing above the device layer knows which of them it talks to.
+    AnalyserLink link;
+    if (options.simulateUsb) {
+        SimulatedAnalyserOptions quick;
+        quick.latencyPerExchangeMs = 0; // the link model adds the USB timing
+        quick.transferUsPerByte = 0;
+        link.analyser = std::make_unique<SimulatedAnalyser>(clock, quick);
+        link.driver = makeFt232rDriver(clock, *link.analyser);
+    } else if (options.simulate) {
+        link.driver = std::make_unique<SimulatedAnalyser>(clock);
+    } else {
+        link.driver = makeFtdiDriver();
+    }
+    return link;
 }
 
 } // namespace detkit

@@ -1,10 +1,12 @@
 #pragma once
 // The analyser the command line chooses: the built-in simulator with
-// --simulate, otherwise the FTDI devices on the USB bus. The window and
-// --measure both take theirs from here.
+// --simulate (behind a model of a real FT232R USB link with
+// --simulate=ft232r), otherwise the FTDI devices on the USB bus. The window
+// and --measure both take theirs from here.
 
 #include <memory>
 
+#include "device/sim/simulated_analyser.h"
 #include "device/usb_serial_driver.h"
 
 namespace detkit {
@@ -12,6 +14,11 @@ namespace detkit {
 class Clock;
 struct Options;
 
-std::unique_ptr<UsbSerialDriver> makeAnalyserDriver(const Options& options, Clock& clock);
+struct AnalyserLink {
+    std::unique_ptr<SimulatedAnalyser> analyser; // behind the USB link model, when simulating one
+    std::unique_ptr<UsbSerialDriver> driver;     // what the host talks to; goes first
+};
+
+AnalyserLink makeAnalyserLink(const Options& options, Clock& clock);
 
 } // namespace detkit

@@ -231,7 +231,7 @@ void TForm1::buildMenu()
     QMenu* file = bar->addMenu("&File");
     file->setObjectName("File1");
     menuItem(file, "Read1", "&Read");
-    menuItem(file, "AsciiWrite1", "&AsciiWrite");
+    menuItem(file, "Write2", "&AsciiWrite");
     menuItem(file, "Write1", "&Write");
     file->addSeparator()->setObjectName("N1");
     connect(menuItem(file, "Exit1", "&Exit"), &QAction::triggered, this, [this] { Exit1Click(); });

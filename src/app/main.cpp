@@ -71,6 +71,11 @@ int main(int argc, char** argv)
     }
     if (!options.info.empty())
         return printSpectrumInfo(options.info);
+    if (!options.exportAsciiIn.empty()) {
+        // Its one line on stderr says why; the file log would only repeat it.
+        QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
+        return exportAscii(options.exportAsciiIn, options.exportAsciiOut);
+    }
     if (!options.measure.empty())
         return measure(argc, argv, options);
 

@@ -102,10 +102,17 @@ std::string pollUntilPreset(SharedState& s, Form& f, const MeasureRequest& r, bo
             lastProgress = clock.monotonicMs();
             measured = true;
         } else if (clock.monotonicMs() - lastProgress > kMeasureStallMs) {
+            // Replies out of step tick after tick end no polling by themselves.
             McaStopClick(s, f);
-            return "the analyser stopped answering after " + soFar();
+            return Format("no usable reply from the analyser for %d s after ", kMeasureStallMs / 1000) + soFar();
         }
     }
+    // The tick itself ends polling on a lost link or an analyser that lost
+    // its memory, and says so in Edit1.
+    if (f.Edit1.text == kNoResponseMessage)
+        return "the analyser stopped answering after " + soFar();
+    if (f.Edit1.text == kAnalyserResetMessage)
+        return "the analyser lost its memory (reset or power cut) after " + soFar();
     if (!PresetReached(s.StatusBlock.elapsed(), s.McaSettings.presetTime))
         return "the acquisition stopped after " + soFar();
     if (f.Edit1.text == kSpectrumReadError)
@@ -186,10 +193,10 @@ MeasureOutcome runMeasurement(SharedState& s, Form& f, const MeasureRequest& r)
 int measureCommand(const Options& options, const volatile std::sig_atomic_t* interrupted)
 {
     SystemClock clock;
-    const std::unique_ptr<UsbSerialDriver> driver = makeAnalyserDriver(options, clock);
+    const AnalyserLink link = makeAnalyserLink(options, clock);
     const auto s = std::make_unique<SharedState>();
     s->io.clock = &clock;
-    s->io.driver = driver.get();
+    s->io.driver = link.driver.get();
     Form f;
     const MeasureRequest request{options.measure, options.output,   options.channels,
                                  options.comment, options.sampleId, interrupted};

@@ -47,8 +47,11 @@ Options parseOptions(const std::vector<std::string>& args)
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
-        } else if (a == "--simulate") {
+        } else if (a == "--simulate" || a == "--simulate=fast") {
             o.simulate = true;
+        } else if (a == "--simulate=ft232r") {
+            o.simulate = true;
+            o.simulateUsb = true;
         } else if (a == "--autostart") {
             o.autostart = true;
         } else if (a == "--screenshot" && hasValue) {
@@ -63,6 +66,14 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--after-ms cannot be negative";
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
+        } else if (a == "--export-ascii") {
+            if (i + 2 < args.size()) {
+                o.exportAsciiIn = args[++i];
+                o.exportAsciiOut = args[++i];
+            }
+            // An empty name would start the window instead.
+            if (o.exportAsciiIn.empty() || o.exportAsciiOut.empty())
+                o.error = "--export-ascii needs a spectrum file and a text file";
         } else if (a == "--measure" && hasValue) {
             o.measure = args[++i];
         } else if (a == "--output" && hasValue) {
@@ -92,10 +103,13 @@ std::string usageText()
            "Controls a USB multichannel analyser and analyses gamma-ray spectra.\n"
            "\n"
            "  --simulate            use the built-in simulated analyser instead of USB devices\n"
+           "  --simulate=ft232r     the same, behind a model of a real FT232R USB link\n"
            "  --autostart           open the analyser and start an acquisition once the window shows\n"
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
            "  --info FILE.dat       describe a spectrum file and exit\n"
+           "  --export-ascii FILE.dat OUT.txt\n"
+           "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"
            "  --measure SECONDS     measure without a window: open the analyser, set it up, acquire\n"
            "                        for SECONDS, save the spectrum, print its summary and exit\n"
            "  --output FILE.dat     with --measure: the spectrum file to write (needed)\n"

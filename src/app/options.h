@@ -12,10 +12,13 @@ struct Options {
     bool help = false;
     bool version = false;
     bool simulate = false;     // use the built-in simulated analyser
+    bool simulateUsb = false;  // ... behind a model of a real FT232R USB link (--simulate=ft232r)
     bool autostart = false;    // open the analyser and press Start once shown
     std::string screenshot;    // save a grab of the main window here and exit
     int afterMs = 300;         // ... this long after the window shows
     std::string info;          // describe a spectrum file and exit
+    std::string exportAsciiIn; // write this spectrum file as text ...
+    std::string exportAsciiOut; // ... into this file, and exit
     // A measurement without a window: preset in seconds as typed, the file it
     // is saved to, and what the set-up dialog would otherwise be given.
     std::string measure;

@@ -16,8 +16,10 @@
 #include "display/vertical_scale.h"
 #include "scan/scan_control.h"
 #include "scan/scan_setup_click.h"
+#include "spectra/ascii_export.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
+#include "spectra/snapshot_overlay.h"
 #include "spectra/spectrum_file.h"
 #include "spectra/spectrum_info.h"
 
@@ -26,7 +28,9 @@ namespace detkit {
 Program::Program(const Options& options) : options_(options), state_(std::make_unique<SharedState>())
 {
     state_->io.clock = &clock_;
-    driver_ = makeAnalyserDriver(options, clock_);
+    AnalyserLink link = makeAnalyserLink(options, clock_);
+    analyser_ = std::move(link.analyser);
+    driver_ = std::move(link.driver);
     state_->io.driver = driver_.get();
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
@@ -61,6 +65,9 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
+    w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
+    w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
+    w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
     w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
     w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
     w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
@@ -96,6 +103,14 @@ int printSpectrumInfo(const std::string& path)
     std::fputs(text.c_str(), r.ok ? stdout : stderr);
     if (!text.empty() && text.back() != '\n')
         std::fputc('\n', r.ok ? stdout : stderr);
+    return r.ok ? 0 : 1;
+}
+
+int exportAscii(const std::string& in, const std::string& out)
+{
+    const AsciiExportResult r = exportSpectrumFileAsAscii(in, out);
+    if (!r.ok)
+        std::fprintf(stderr, "detkit: %s\n", r.reason.c_str());
     return r.ok ? 0 : 1;
 }
 

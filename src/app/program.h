@@ -14,6 +14,8 @@
 
 namespace detkit {
 
+class SimulatedAnalyser;
+
 class Program {
 public:
     explicit Program(const Options& options);
@@ -28,6 +30,7 @@ private:
 
     Options options_;
     SystemClock clock_;
+    std::unique_ptr<SimulatedAnalyser> analyser_; // behind the USB link model, when simulating one
     std::unique_ptr<UsbSerialDriver> driver_;
     std::unique_ptr<SharedState> state_;
     Form form_;
@@ -38,5 +41,9 @@ private:
 // `detkit --info FILE.dat`: prints the file's header and total count, or one
 // line saying why it is refused; returns the process exit code.
 int printSpectrumInfo(const std::string& path);
+
+// `detkit --export-ascii FILE.dat OUT.txt`: the menu's ASCII export of a
+// spectrum file. Silent on success (0); one line on stderr and 1 otherwise.
+int exportAscii(const std::string& in, const std::string& out);
 
 }  // namespace detkit

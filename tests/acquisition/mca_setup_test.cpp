@@ -239,8 +239,8 @@ TEST(McaSetUpWithAnalyser, SendsPresetAndMemorySize)
     const SetUpWithAnalyserCase cases[] = {
         {"512 channels", 512, false, {"$P6000;", "$M4;"}, 512},
         {"4096 channels", 4096, false, {"$P6000;", "$M32;"}, 4096},
-        // No memory size for 256: the analyser keeps its 2048 and the host reads the first 256.
-        {"256 channels", 256, false, {"$P6000;"}, 2048},
+        // 256 runs the analyser at 512, read in pairs: the full range whatever it had.
+        {"256 channels", 256, false, {"$P6000;", "$M4;"}, 512},
         // A refused size still leaves the host reading the chosen count.
         {"memory size refused", 1024, true, {"$P6000;", "$M8;"}, 2048},
     };

@@ -141,7 +141,19 @@ TEST_F(Measure, AnAnalyserThatFallsSilentKeepsWhatWasMeasured)
     const ReadResult back = readSpectrumFile(out);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.header.realTime, 5);
-    EXPECT_EQ(sim.commandsReceived().back(), "$S;");
+}
+
+TEST_F(Measure, RepliesOutOfStepForEverGiveUpAfterTheStallTime)
+{
+    // Every status read is answered twice over: no tick is taken, none ends polling.
+    sim.injectReplyFault(ReplyFault::longReply, "$R0", -1, 3);
+    const MeasureOutcome m = run();
+    EXPECT_EQ(
+        m.reason,
+        "no usable reply from the analyser for 10 s after 0.3 s of 2.0 s; the spectrum measured so far is saved in " +
+            out);
+    EXPECT_GT(clock.monotonicMs(), kMeasureStallMs);
+    EXPECT_LT(clock.monotonicMs(), kMeasureStallMs + 1000);
 }
 
 TEST_F(Measure, AnInterruptStopsTheAnalyserAndKeepsWhatWasMeasured)
@@ -173,7 +185,7 @@ struct Finished {
 Finished runDetkit(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess p;
-    p.setProgram(QStringLiteral(DETKIT_EXECUTABLE));
+    p.setProgram(QStringLiteral(DETKIT_EXE));
     p.setArguments(args);
     p.setChildProcessModifier([fileSizeLimit] {
         const rlimit lim{fileSizeLimit, fileSizeLimit};

@@ -36,6 +36,14 @@ TEST(Options, AMeasurement)
     EXPECT_EQ(parseOptions({"--measure", "1", "--output", "x.dat"}).channels, 0);
 }
 
+TEST(Options, ExportAsciiTakesTwoFiles)
+{
+    const Options o = parseOptions({"--export-ascii", "in.dat", "out.txt"});
+    EXPECT_EQ(o.exportAsciiIn, "in.dat");
+    EXPECT_EQ(o.exportAsciiOut, "out.txt");
+    EXPECT_TRUE(o.error.empty());
+}
+
 TEST(Options, BadInputIsExplained)
 {
     struct Case {
@@ -57,6 +65,8 @@ TEST(Options, BadInputIsExplained)
         {{"--measure", "60", "--output", "a.dat", "--comment", std::string(32, 'c')},
          "--comment holds at most 31 characters"},
         {{"--measure", "60", "--output"}, "--output needs a value"},
+        {{"--export-ascii", "in.dat"}, "--export-ascii needs a spectrum file and a text file"},
+        {{"--export-ascii", "", "out.txt"}, "--export-ascii needs a spectrum file and a text file"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);

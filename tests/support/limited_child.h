@@ -66,6 +66,16 @@ inline std::optional<std::string> runUnderFileSizeLimit(rlim_t bytes, const std:
     });
 }
 
+// What `body` returned in a child under a file-size limit of `limit` bytes,
+// or -1 when the child died without answering.
+inline int exitCodeUnderFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+{
+    const auto answer = runUnderFileSizeLimit(limit, [&] { return std::to_string(body()); });
+    return answer && !answer->empty() && answer->find_first_not_of("-0123456789") == std::string::npos
+               ? std::stoi(*answer)
+               : -1;
+}
+
 // `work` in a child that cannot open one more file: every open fails with EMFILE.
 inline std::optional<std::string> runWithoutFreeDescriptors(const std::function<std::string()>& work)
 {

@@ -94,6 +94,7 @@ void SimulatedAnalyser::plugIn()
     if (plugged_)
         return;
     plugged_ = true;
+    ++plugCount_;
     powerUp();
 }
 
@@ -272,6 +273,10 @@ void SimulatedAnalyser::handleCommand(const std::string& command)
         queueReply({kRefusal}); // refused: the command does nothing
         return;
     }
+    if (fault == ReplyFault::unplug) {
+        unplug();
+        return;
+    }
     std::vector<std::uint8_t> bytes = reply(command);
     std::int64_t delay = 0;
     switch (fault) {
@@ -293,6 +298,7 @@ void SimulatedAnalyser::handleCommand(const std::string& command)
         delay = options_.lateReplyMs;
         break;
     case ReplyFault::refuse:
+    case ReplyFault::unplug:
         break;
     }
     queueReply(std::move(bytes), delay);
