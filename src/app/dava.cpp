@@ -233,6 +233,8 @@ void TForm1::buildMenu()
     menuItem(file, "Read1", "&Read");
     menuItem(file, "AsciiWrite1", "&AsciiWrite");
     menuItem(file, "Write1", "&Write");
+    menuItem(file, "Import1", "Import…");     // spectra of other programs and analysers
+    menuItem(file, "ExportAs1", "Export as…");  // N42-2012, IAEA SPE, CSV, ResultDataFile XML
     file->addSeparator()->setObjectName("N1");
     connect(menuItem(file, "Exit1", "&Exit"), &QAction::triggered, this, [this] { Exit1Click(); });
 

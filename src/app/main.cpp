@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     }
     if (!options.info.empty())
         return printSpectrumInfo(options.info);
+    if (!options.convertIn.empty())
+        return convertSpectrumFile(options.convertIn, options.convertOut, options.convertTo);
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

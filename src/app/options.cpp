@@ -30,7 +30,14 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--after-ms cannot be negative";
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
-        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info") {
+        } else if (a == "--convert" && i + 2 < args.size()) {
+            o.convertIn = args[++i];
+            o.convertOut = args[++i];
+        } else if (a == "--to" && hasValue) {
+            o.convertTo = args[++i];
+        } else if (a == "--convert") {
+            o.error = "--convert needs two files, IN and OUT";
+        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || a == "--to") {
             o.error = a + " needs a value";
         } else {
             o.error = "unknown option '" + a + "'";
@@ -38,6 +45,8 @@ Options parseOptions(const std::vector<std::string>& args)
         if (!o.error.empty())
             break;
     }
+    if (o.error.empty() && !o.convertTo.empty() && o.convertIn.empty())
+        o.error = "--to goes with --convert";
     return o;
 }
 
@@ -50,7 +59,9 @@ std::string usageText()
            "  --autostart           open the analyser and start an acquisition once the window shows\n"
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
-           "  --info FILE.dat       describe a spectrum file and exit\n"
+           "  --info FILE           describe a spectrum file (.dat, .n42, .xml, .spe, .csv) and exit\n"
+           "  --convert IN OUT      write spectrum file IN in the format of OUT's extension and exit\n"
+           "  --to FORMAT           with --convert: OUT's format (dat, n42, spe, csv, resultdata)\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n";
 }
