@@ -17,3 +17,8 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_SANITIZE=ON -DDETKIT_
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== Fuzzers (clang, libFuzzer, 20 s each)"
+  ./scripts/fuzz.sh 20
+fi

@@ -1,7 +1,7 @@
 # Helpers shared by every folder: one library per src/ folder, one test
 # executable per module, one benchmark program per file.
 
-set(DETKIT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(DETKIT_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor)
 
 # detkit_module(<folder> SOURCES ... DEPS ...): the library detkit_<folder>.
 function(detkit_module name)
