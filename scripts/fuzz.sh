@@ -13,7 +13,8 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DDETKIT_BUILD_TESTS=OFF -DDETKIT_BUILD_BENCH=OFF >/dev/null
 harnesses=$(sed -n 's/^detkit_fuzzer(\([a-z0-9_]*\).*/\1/p' fuzz/CMakeLists.txt)
 # shellcheck disable=SC2086
-cmake --build build/fuzz -j"$jobs" --target $harnesses >/dev/null
+cmake --build build/fuzz -j"$jobs" --target $harnesses >build/fuzz/build.log 2>&1 ||
+  { tail -n 40 build/fuzz/build.log >&2; exit 1; }
 
 mkdir -p build/fuzz/artifacts
 failed=0
