@@ -376,17 +376,18 @@ EncodeResult encodeCsv(std::span<const SpectrumRecord> records)
     if (records.empty())
         return encodeRefusal("no spectrum to write");
     const SpectrumRecord& r = records.front();
-    std::vector<std::string> notes;
-    if (records.size() > 1)
-        notes.push_back("the background was left out: a CSV file holds one spectrum");
+    std::vector<std::string> notes = oneSpectrumNotes(records.size(), "a CSV file");
 
     const std::string eol = "\r\n";
     std::string out = "# Live time (s)," + fixedText(r.liveTime) + ",Real time (s)," + fixedText(r.realTime);
     if (r.start)
         out += ",Start," + isoDateTime(*r.start);
     out += eol;
-    const bool calibrated = !r.calibration.empty();
-    if (calibrated) {
+    // The energy column only when every energy is a number a reader can take back.
+    bool calibrated = !r.calibration.empty();
+    for (std::size_t i = 0; calibrated && i < r.counts.size(); ++i)
+        calibrated = std::isfinite(calibrationEnergy(r.calibration, static_cast<double>(i)));
+    if (!r.calibration.empty()) {
         out += "# Calibration (keV)";
         for (const double c : r.calibration)
             out += "," + realText(c);

@@ -31,4 +31,12 @@ inline EncodeResult encodedText(const std::string& text, std::vector<std::string
     return r;
 }
 
+// The note of a writer whose format holds one spectrum, given `records` of them.
+inline std::vector<std::string> oneSpectrumNotes(std::size_t records, const char* file)
+{
+    if (records <= 1)
+        return {};
+    return {std::string("the background was left out: ") + file + " holds one spectrum"};
+}
+
 } // namespace detkit

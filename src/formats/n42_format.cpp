@@ -49,11 +49,16 @@ class N42Reader {
                 xml_.skipCurrentElement();
             }
         }
-        if (xml_.hasError()) {
-            error_ = xmlErrorReason(xml_);
-            return false;
-        }
-        return true;
+        return wellFormed();
+    }
+
+    // False with the reason when the document was not well-formed.
+    bool wellFormed()
+    {
+        if (!xml_.hasError())
+            return true;
+        error_ = xmlErrorReason(xml_);
+        return false;
     }
 
     const std::string& error() const { return error_; }
@@ -71,11 +76,7 @@ class N42Reader {
     bool text(std::string& out)
     {
         out = xmlText(xml_);
-        if (xml_.hasError()) {
-            error_ = xmlErrorReason(xml_);
-            return false;
-        }
-        return true;
+        return wellFormed();
     }
 
     bool calibration()
@@ -100,10 +101,8 @@ class N42Reader {
                 coefficients->push_back(*v);
             }
         }
-        if (xml_.hasError()) {
-            error_ = xmlErrorReason(xml_);
+        if (!wellFormed())
             return false;
-        }
         calibrations_[id] = coefficients;
         return true;
     }
@@ -152,10 +151,8 @@ class N42Reader {
                 xml_.skipCurrentElement();
             }
         }
-        if (xml_.hasError()) {
-            error_ = xmlErrorReason(xml_);
+        if (!wellFormed())
             return false;
-        }
         measurements_.push_back(std::move(m));
         return true;
     }
@@ -389,11 +386,7 @@ EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrum
     }
     w.writeEndElement();
     w.writeEndDocument();
-
-    EncodeResult result;
-    result.ok = true;
-    result.bytes.assign(out.begin(), out.end());
-    return result;
+    return encodedText(out.toStdString());
 }
 
 } // namespace detkit

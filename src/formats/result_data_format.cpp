@@ -331,8 +331,11 @@ EncodeResult encodeResultData(std::span<const SpectrumRecord> records)
     bool rounded = false;
     if (foreground->start) {
         element(w, "StartTime", isoDateTime(*foreground->start));
-        const auto seconds = static_cast<std::int64_t>(std::llround(foreground->realTime));
-        element(w, "EndTime", isoDateTime(addSeconds(*foreground->start, seconds)));
+        constexpr double kCentury = 100.0 * 365.25 * 86400.0; // past this the end is no date worth writing
+        if (foreground->realTime < kCentury) {
+            const auto seconds = static_cast<std::int64_t>(std::llround(foreground->realTime));
+            element(w, "EndTime", isoDateTime(addSeconds(*foreground->start, seconds)));
+        }
     }
     writeSpectrum(w, "EnergySpectrum", *foreground, rounded);
     if (background != nullptr)
@@ -341,13 +344,10 @@ EncodeResult encodeResultData(std::span<const SpectrumRecord> records)
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndDocument();
-
-    EncodeResult result;
-    result.ok = true;
-    result.bytes.assign(out.begin(), out.end());
+    std::vector<std::string> notes;
     if (rounded)
-        result.notes.push_back("times rounded to whole seconds, as this format keeps them");
-    return result;
+        notes.push_back("times rounded to whole seconds, as this format keeps them");
+    return encodedText(out.toStdString(), std::move(notes));
 }
 
 } // namespace detkit

@@ -314,9 +314,7 @@ EncodeResult encodeSpe(std::span<const SpectrumRecord> records)
     if (records.empty())
         return encodeRefusal("no spectrum to write");
     const SpectrumRecord& r = records.front();
-    std::vector<std::string> notes;
-    if (records.size() > 1)
-        notes.push_back("the background was left out: an SPE file holds one spectrum");
+    std::vector<std::string> notes = oneSpectrumNotes(records.size(), "an SPE file");
 
     const char* eol = "\r\n";
     std::string out;

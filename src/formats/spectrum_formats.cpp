@@ -180,8 +180,8 @@ EncodeResult encodeSpectra(SpectrumFormat format, std::span<const SpectrumRecord
     r.ok = true;
     r.bytes = encodeSpectrumFile(c.spectrum.header, c.spectrum.counts);
     r.notes = c.spectrum.notes;
-    if (records.size() > 1)
-        r.notes.push_back("the background was left out: a .dat file holds one spectrum");
+    for (std::string& note : oneSpectrumNotes(records.size(), "a .dat file"))
+        r.notes.push_back(std::move(note));
     return r;
 }
 

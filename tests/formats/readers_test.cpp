@@ -71,15 +71,17 @@ TEST(N42Reader, TakesSampleAndBackgroundAndSkipsOtherMeasurements)
     EXPECT_TRUE(r.spectra[1].calibration.empty());
 }
 
+// A text a reader accepts, and what it must read from it.
+struct AcceptedRow {
+    const char* name;
+    std::string text;
+    std::vector<std::int32_t> counts;
+    std::vector<double> calibration;
+};
+
 TEST(SpeReader, SeveralCountsPerLineEitherCalibrationAndNone)
 {
-    struct Row {
-        const char* name;
-        std::string text;
-        std::vector<std::int32_t> counts;
-        std::vector<double> calibration;
-    };
-    const std::vector<Row> rows{
+    const std::vector<AcceptedRow> rows{
         {"several per line, LF, $ENER_FIT only",
          "$SPEC_ID:\nx\n$DATA:\n0 5\n 1 2 3\n 4 5 6\n$ENER_FIT:\n-1.5 3\n",
          {1, 2, 3, 4, 5, 6},
@@ -98,7 +100,7 @@ TEST(SpeReader, SeveralCountsPerLineEitherCalibrationAndNone)
          {}},
         {"whole counts written as decimals", "$DATA:\n0 1\n7.0 8E2\n", {7, 800}, {}},
     };
-    for (const Row& row : rows) {
+    for (const AcceptedRow& row : rows) {
         SCOPED_TRACE(row.name);
         const FormatReadResult r = readSpe(bytesOf(row.text));
         ASSERT_TRUE(r.ok) << r.reason;
@@ -109,13 +111,7 @@ TEST(SpeReader, SeveralCountsPerLineEitherCalibrationAndNone)
 
 TEST(CsvReader, TwoOrThreeColumnsWithOrWithoutHeader)
 {
-    struct Row {
-        const char* name;
-        std::string text;
-        std::vector<std::int32_t> counts;
-        std::vector<double> calibration;
-    };
-    const std::vector<Row> rows{
+    const std::vector<AcceptedRow> rows{
         {"channel,counts without header", "0,5\n1,6\n2,7\n", {5, 6, 7}, {}},
         {"channel,counts from 1: channel 0 empty", "1,5\r\n2,6\r\n", {0, 5, 6}, {}},
         {"energy,counts: a straight line", "Energy (keV),Counts\n1.5,5\n4.5,6\n7.5,7\n", {5, 6, 7}, {1.5, 3}},
@@ -131,7 +127,7 @@ TEST(CsvReader, TwoOrThreeColumnsWithOrWithoutHeader)
          {5, 6},
          {}},
     };
-    for (const Row& row : rows) {
+    for (const AcceptedRow& row : rows) {
         SCOPED_TRACE(row.name);
         const FormatReadResult r = readCsv(bytesOf(row.text));
         ASSERT_TRUE(r.ok) << r.reason;

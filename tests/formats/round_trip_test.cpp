@@ -99,6 +99,17 @@ TEST(RoundTrip, AnUncalibratedSpectrumWithoutTextsStaysSo)
     }
 }
 
+TEST(CsvOutput, EnergiesPastTheRangeOfNumbersLeaveOutTheEnergyColumnNotTheCalibration)
+{
+    SpectrumRecord r = smallRecord();
+    r.calibration = {0, 1, 0, 1e306}; // energies overflow from channel 1 on
+    const EncodeResult e = encodeCsv(std::span(&r, 1));
+    EXPECT_NE(textOf(e.bytes).find("\r\nChannel,Counts\r\n"), std::string::npos);
+    const FormatReadResult back = readCsv(e.bytes);
+    ASSERT_TRUE(back.ok) << back.reason;
+    EXPECT_EQ(back.spectra[0], r);
+}
+
 TEST(N42Output, WithoutAStartDateIsRefusedRatherThanMadeUp)
 {
     SpectrumRecord r = smallRecord();
