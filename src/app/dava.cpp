@@ -283,8 +283,10 @@ void TForm1::showForm(Refresh refresh)
         const QString text = QString::fromStdString(ctl.text);
         b.widget->setEnabled(ctl.enabled);
         if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
-            if (edit->text() != text)
+            if (edit->text() != text) {
                 edit->setText(text);
+                edit->setCursorPosition(0);  // a message longer than the field shows its beginning
+            }
         } else if (auto* label = qobject_cast<QLabel*>(b.widget)) {
             label->setText(text);
         } else if (auto* button = qobject_cast<QAbstractButton*>(b.widget)) {

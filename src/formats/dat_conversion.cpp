@@ -70,10 +70,14 @@ DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
         h.calibOffset = static_cast<float>(kAnalyserKeVPerChannel / 2);
         out.notes.push_back(Format("rebinned from %zu channels onto %d channels of %.6g keV", record.channels(),
                                    kAnalyserChannels, kAnalyserKeVPerChannel));
-        if (rebinned.below != 0 || rebinned.above != 0)
-            out.notes.push_back(Format("%lld counts below 0 keV and %lld above %g keV dropped",
-                                       static_cast<long long>(rebinned.below), static_cast<long long>(rebinned.above),
-                                       kAnalyserFullScaleKeV));
+        const auto below = static_cast<long long>(rebinned.below), above = static_cast<long long>(rebinned.above);
+        if (below != 0 && above != 0)
+            out.notes.push_back(
+                Format("%lld counts below 0 keV and %lld above %g keV dropped", below, above, kAnalyserFullScaleKeV));
+        else if (below != 0)
+            out.notes.push_back(Format("%lld counts below 0 keV dropped", below));
+        else if (above != 0)
+            out.notes.push_back(Format("%lld counts above %g keV dropped", above, kAnalyserFullScaleKeV));
     } else if (purpose == DatPurpose::analysis) {
         c.reason = "no energy calibration: the spectrum can be viewed but not analysed";
         return c;
