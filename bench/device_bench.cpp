@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "device/ftdi/ftdi_driver.h"
 #include "device/link.h"
 #include "device/protocol.h"
+#include "device/sim/ft232r_link.h"
 #include "device/sim/nai_spectrum.h"
 #include "device/sim/simulated_analyser.h"
 #include "platform/clock.h"
@@ -72,6 +74,43 @@ BENCHMARK(BM_50Ticks4096Latency1ms)
     ->UseRealTime()
     ->Iterations(3)
     ->Name("BM_50Ticks4096Latency1ms_processCPU");
+
+// One 4096-channel read (32 blocks and the status) through FtdiDriver on the
+// FT232R link model, on a stepped clock: the counters give the link's own time
+// per tick and how its USB transfers were spent.
+void BM_Tick4096Ft232rModel(benchmark::State& state)
+{
+    ManualClock clock;
+    SimulatedAnalyserOptions quick;
+    quick.latencyPerExchangeMs = 0;
+    quick.transferUsPerByte = 0;
+    SimulatedAnalyser analyser(clock, quick);
+    auto chip = std::make_unique<Ft232rLink>(clock, analyser);
+    const Ft232rLink& link = *chip;
+    FtdiDriver driver(std::move(chip));
+    SharedState s;
+    Form f;
+    s.io.clock = &clock;
+    s.io.driver = &driver;
+    s.ChannelCount = 4096;
+    OpenDevice(s, 0);
+    SetMemorySize(s, 4096);
+    StartMca(s, f);
+    const Ft232rCounters before = link.counters();
+    const std::int64_t start = clock.monotonicMs();
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadSpectrum(s));
+        benchmark::DoNotOptimize(ReadStatus(s));
+        ++ticks;
+    }
+    const auto perTick = [&](double v) { return v / static_cast<double>(std::max<std::int64_t>(ticks, 1)); };
+    state.counters["modelMsPerTick"] = perTick(static_cast<double>(clock.monotonicMs() - start));
+    state.counters["bulkPerTick"] = perTick(link.counters().bulkTransfers - before.bulkTransfers);
+    state.counters["emptyPerTick"] = perTick(link.counters().emptyTransfers - before.emptyTransfers);
+    state.counters["controlPerTick"] = perTick(link.counters().controlTransfers - before.controlTransfers);
+}
+BENCHMARK(BM_Tick4096Ft232rModel)->Unit(benchmark::kMicrosecond);
 
 // Counting one 100 ms tick of the NaI spectrum at 4096 channels.
 void BM_Count100ms(benchmark::State& state)

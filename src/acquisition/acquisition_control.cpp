@@ -1,11 +1,14 @@
 #include "acquisition/acquisition_control.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "acquisition/poll_arithmetic.h"
 #include "acquisition/scan_plot.h"
 #include "device/link.h"
 #include "device/protocol.h"
+#include "device/replies.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
 #include "platform/clock.h"
@@ -36,53 +39,34 @@ void mirrorAnalyserView(SharedState& s, Form& f, bool takeCursor)
     }
 }
 
-void mcaTick(SharedState& s, Form& f)
+// The host stops asking; what it has read stays on screen and can be saved.
+void endPolling(SharedState& s, Form& f, const char* message)
 {
-    const detkit::RateTracker beforeShift = s.RateTracker;
-    ShiftRateTracker(s.RateTracker);
-    // No tick may start while the blocks are being read.
     f.Timer1.enabled = false;
-    const bool spectrumRead = ReadSpectrum(s) == 1;
-    f.Timer1.enabled = true;
+    s.Acquiring = 0;
+    f.Edit1.text = message;
+}
 
-    if (!spectrumRead) {
-        // CountRate still holds the last rate, not a new total: taking it for one
-        // would show thousands of kcps next tick. Nothing moves until a read
-        // succeeds, and a link that did not deliver the spectrum is not asked for
-        // the status as well: a dead analyser holds the window one time-out, not two.
-        s.RateTracker = beforeShift;
-        PaintBox1Paint(s, f);
-        return;
-    }
+bool analyserWentBack(const detkit::AnalyserProgress& taken, const detkit::StatusBlock& st)
+{
+    return st.elapsed() < taken.elapsed || st.totalCounts() < taken.totalCounts;
+}
 
-    if (ReadStatus(s) == 1) {
-        mirrorAnalyserView(s, f, true);
-        const std::int32_t elapsed = s.StatusBlock.elapsed();
-        if (PresetReached(elapsed, s.McaSettings.presetTime)) {
-            f.Timer1.enabled = false;
-            // This read is the measurement that stays: one more try before
-            // saying it is incomplete.
-            if (ReadSpectrum(s) != 1 && ReadSpectrum(s) != 1)
-                f.Edit1.text = kSpectrumReadError;
-            StopAcquisition(s, f);
-            s.Acquiring = 0;  // even when the analyser did not acknowledge the stop
-            f.Timer1.enabled = false;
-            const FinishedTimes t = FinishedTickTimes(elapsed, s.StatusBlock.totalCounts(),
-                                                      s.McaSettings.deadTimePerEvent, s.McaSettings.presetTime);
-            s.AcquisitionTimes.realTime = t.realTime;
-            s.AcquisitionTimes.liveTime = t.liveTime;
-            PaintBox1Paint(s, f);
-            return;
-        }
-    }
-
-    // A failed status read leaves the previous status in use.
-    const TickTimes t = RunningTickTimes(s.RateTracker, s.StatusBlock.elapsed(), s.StatusBlock.totalCounts(),
-                                         s.CountRate, s.McaSettings.deadTimePerEvent);
-    s.CountRate = t.countRate;
+// The preset is reached: read the spectrum a last time, stop, show the final times.
+void finishMca(SharedState& s, Form& f, std::int32_t elapsed)
+{
+    f.Timer1.enabled = false;
+    // This read is the measurement that stays: one more try before
+    // saying it is incomplete.
+    if (ReadSpectrum(s) != 1 && ReadSpectrum(s) != 1)
+        f.Edit1.text = kSpectrumReadError;
+    StopAcquisition(s, f);
+    s.Acquiring = 0; // even when the analyser did not acknowledge the stop
+    f.Timer1.enabled = false;
+    const FinishedTimes t = FinishedTickTimes(elapsed, s.StatusBlock.totalCounts(), s.McaSettings.deadTimePerEvent,
+                                              s.McaSettings.presetTime);
     s.AcquisitionTimes.realTime = t.realTime;
     s.AcquisitionTimes.liveTime = t.liveTime;
-    s.AcquisitionTimes.deadTime = t.deadTime;
     PaintBox1Paint(s, f);
 }
 
@@ -98,12 +82,12 @@ void scanTick(SharedState& s, Form& f)
             f.Timer1.enabled = true;
         }
         mirrorAnalyserView(s, f, false);
-        f.Label7.text.assign(1, ' ');  // one blank: the count at the cursor means nothing here
+        f.Label7.text.assign(1, ' '); // one blank: the count at the cursor means nothing here
     }
     DrawScanProfile(s);
 }
 
-}  // namespace
+} // namespace
 
 void McaStartClick(SharedState& s, Form& f)
 {
@@ -128,7 +112,15 @@ void McaStartClick(SharedState& s, Form& f)
 
 void McaStopClick(SharedState& s, Form& f)
 {
-    StopAcquisition(s, f);
+    const ExchangeResult r = SendStop(s, f);
+    // The host stops polling whatever the analyser answered: a silent or
+    // refusing analyser must not keep the program acquiring for ever.
+    f.Timer1.enabled = false;
+    s.Acquiring = 0;
+    if (r == ExchangeResult::failed)
+        f.Edit1.text = kNoResponseMessage;
+    else if (r != ExchangeResult::acknowledged)
+        f.Edit1.text = kStopErrorMessage;
     PaintBox1Paint(s, f);
 }
 
@@ -138,12 +130,66 @@ void McaClearClick(SharedState& s, Form& f)
     PaintBox1Paint(s, f);
 }
 
-void Timer1Timer(SharedState& s, Form& f)
+void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
 {
-    if (s.AcquisitionMode == 1)
-        mcaTick(s, f);
-    else
-        scanTick(s, f);
+    if (read.lost()) {
+        endPolling(s, f, kNoResponseMessage);
+        PaintBox1Paint(s, f);
+        return;
+    }
+    if (!read.ok()) {
+        // Replies out of step: nothing of this tick is taken (CountRate still
+        // holds the last rate, the spectrum the last whole read); the next tick
+        // measures over both.
+        PaintBox1Paint(s, f);
+        return;
+    }
+    if (analyserWentBack(s.AnalyserProgress, read.statusBlock)) {
+        // Time or counts went backwards with no Clear from here: the analyser
+        // lost its memory. Taking its read would wipe the measurement on screen.
+        endPolling(s, f, kAnalyserResetMessage);
+        PaintBox1Paint(s, f);
+        return;
+    }
+
+    ShiftRateTracker(s.RateTracker);
+    const auto n = static_cast<std::size_t>(std::min(read.channels, kMaxChannels));
+    std::copy_n(read.counts.begin(), n, s.LiveSpectrum.begin());
+    const SpectrumSummary summary = SummariseSpectrum(std::span(s.LiveSpectrum).first(n));
+    s.MaxCount = summary.maxCount;
+    s.CountRate = summary.total;
+    s.StatusBlock = read.statusBlock;
+    const std::int32_t elapsed = s.StatusBlock.elapsed();
+    const std::int32_t total = s.StatusBlock.totalCounts();
+    s.AnalyserProgress = {elapsed, total};
+
+    mirrorAnalyserView(s, f, true);
+    if (PresetReached(elapsed, s.McaSettings.presetTime)) {
+        finishMca(s, f, elapsed);
+        return;
+    }
+    // The rate from the analyser's own total, whatever part of its memory the
+    // host reads.
+    const TickTimes t =
+        RunningTickTimes(s.RateTracker, elapsed, total, static_cast<float>(total), s.McaSettings.deadTimePerEvent);
+    s.CountRate = t.countRate;
+    s.AcquisitionTimes.realTime = t.realTime;
+    s.AcquisitionTimes.liveTime = t.liveTime;
+    s.AcquisitionTimes.deadTime = t.deadTime;
+    PaintBox1Paint(s, f);
 }
 
-}  // namespace detkit
+void Timer1Timer(SharedState& s, Form& f)
+{
+    if (s.AcquisitionMode != 1) {
+        scanTick(s, f);
+        return;
+    }
+    // No tick may start while the analyser is being read.
+    f.Timer1.enabled = false;
+    const McaPollRead read = ReadMcaPoll(PortOf(s), s.ChannelCount);
+    f.Timer1.enabled = true;
+    TakeMcaPoll(s, f, read);
+}
+
+} // namespace detkit

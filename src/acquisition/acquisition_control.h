@@ -2,6 +2,7 @@
 // The "Start", "Stop" and "Clear" buttons of the MCA page, and the tick of
 // Timer1 that polls the analyser while an acquisition runs.
 
+#include "device/poll_read.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -9,18 +10,30 @@ namespace detkit {
 
 // Shown when the last read at the preset end did not deliver the whole spectrum.
 inline constexpr const char* kSpectrumReadError = "Spectrum Read Error !";
+// The analyser stopped answering: polling has ended, the data on screen stays.
+inline constexpr const char* kNoResponseMessage = "MCA No Response !";
+// Stop was refused or garbled: polling has ended, the analyser may count on.
+inline constexpr const char* kStopErrorMessage = "MCA Stop Error !";
+// The analyser's time or counts went back without a Clear: its read was not taken.
+inline constexpr const char* kAnalyserResetMessage = "MCA Reset ! Data Kept";
 
 // Stamps the header with the date and time of the press and starts the
 // analyser ("$G;"), opening it first if none was found yet.
 void McaStartClick(SharedState& s, Form& f);
-// Sends "$S;" whatever the state.
+// Sends "$S;" whatever the state, and ends the host's polling whatever the
+// analyser answers; Edit1 says when it did not acknowledge.
 void McaStopClick(SharedState& s, Form& f);
 // Sends "$C;"; the acquisition goes on.
 void McaClearClick(SharedState& s, Form& f);
 
-// One tick of the poll loop: the MCA branch (spectrum, status, view mirroring,
-// times and rate, the preset end, redraw) or the scan branch (passes and the
-// profile plot), chosen by AcquisitionMode.
+// One tick of the poll loop: the MCA branch (ReadMcaPoll, then TakeMcaPoll) or
+// the scan branch (passes and the profile plot), chosen by AcquisitionMode.
 void Timer1Timer(SharedState& s, Form& f);
 
-}  // namespace detkit
+// The rest of an MCA tick once its read is in: a lost link ends polling with
+// a message; a read whose elapsed time or total went back without a Clear from
+// here is not taken; otherwise spectrum, status, view mirroring, times and rate
+// (from the analyser's total), the preset end and the redraw.
+void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read);
+
+} // namespace detkit

@@ -26,8 +26,8 @@ void Button10Click(SharedState& s, Form& form)
     if (s.DeviceOpen == 1) {
         SendPreset(s, form, settings.presetTime); // Edit1 shows the command; the result is not needed
         s.AcquisitionTimes.presetTime = settings.presetTime;
-        // 256 channels sends no memory size (the analyser knows no "$M2;"): it
-        // keeps its size and the host reads only the first 256 channels of it.
+        // 256 channels run the analyser at 512 and read them in pairs, so they
+        // span the full range whatever size the analyser had before.
         if (SetMemorySize(s, settings.channels) == 1)
             s.ChannelCount = settings.channels;
     }

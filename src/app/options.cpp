@@ -14,8 +14,11 @@ Options parseOptions(const std::vector<std::string>& args)
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
-        } else if (a == "--simulate") {
+        } else if (a == "--simulate" || a == "--simulate=fast") {
             o.simulate = true;
+        } else if (a == "--simulate=ft232r") {
+            o.simulate = true;
+            o.simulateUsb = true;
         } else if (a == "--autostart") {
             o.autostart = true;
         } else if (a == "--screenshot" && hasValue) {
@@ -56,6 +59,7 @@ std::string usageText()
            "Controls a USB multichannel analyser and analyses gamma-ray spectra.\n"
            "\n"
            "  --simulate            use the built-in simulated analyser instead of USB devices\n"
+           "  --simulate=ft232r     the same, behind a model of a real FT232R USB link\n"
            "  --autostart           open the analyser and start an acquisition once the window shows\n"
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"

@@ -11,6 +11,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool simulate = false;     // use the built-in simulated analyser
+    bool simulateUsb = false;  // ... behind a model of a real FT232R USB link (--simulate=ft232r)
     bool autostart = false;    // open the analyser and press Start once shown
     std::string screenshot;    // save a grab of the main window here and exit
     int afterMs = 300;         // ... this long after the window shows

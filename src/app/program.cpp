@@ -12,11 +12,14 @@
 #include "device/clock_sync.h"
 #include "device/ftdi/ftdi_driver.h"
 #include "device/link.h"
+#include "device/sim/ft232r_link.h"
 #include "device/sim/simulated_analyser.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
 #include "formats/format_handlers.h"
 #include "formats/spectrum_commands.h"
+#include "scan/scan_control.h"
+#include "scan/scan_setup_click.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
 #include "spectra/spectrum_file.h"
@@ -28,10 +31,17 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
 {
     state_->io.clock = &clock_;
     // Nothing above the device layer knows which of the two it talks to.
-    if (options.simulate)
+    if (options.simulateUsb) {
+        SimulatedAnalyserOptions quick;
+        quick.latencyPerExchangeMs = 0; // the link model adds the USB timing
+        quick.transferUsPerByte = 0;
+        analyser_ = std::make_unique<SimulatedAnalyser>(clock_, quick);
+        driver_ = makeFt232rDriver(clock_, *analyser_);
+    } else if (options.simulate) {
         driver_ = std::make_unique<SimulatedAnalyser>(clock_);
-    else
+    } else {
         driver_ = makeFtdiDriver();
+    }
     state_->io.driver = driver_.get();
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
@@ -68,6 +78,10 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
+    w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
+    w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
+    w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
+    w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }

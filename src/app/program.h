@@ -14,6 +14,8 @@
 
 namespace detkit {
 
+class SimulatedAnalyser;
+
 class Program {
 public:
     explicit Program(const Options& options);
@@ -28,6 +30,7 @@ private:
 
     Options options_;
     SystemClock clock_;
+    std::unique_ptr<SimulatedAnalyser> analyser_; // behind the USB link model, when simulating one
     std::unique_ptr<UsbSerialDriver> driver_;
     std::unique_ptr<SharedState> state_;
     Form form_;

@@ -5,6 +5,7 @@
 
 #include "acquisition/rero1.h"
 #include "app/helpabout.h"
+#include "scan/dlgsxfm.h"
 
 namespace detkit {
 
@@ -46,8 +47,12 @@ std::optional<SaveChoice> runFileDialog(QWidget* owner, const FileDialogOptions&
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QStringList filters = QString::fromStdString(QtDialogs::qtNameFilter(options.filter)).split(";;");
-    dialog.setNameFilters(filters);
+    // No filter: Qt's own "All Files (*)" rather than an empty choice.
+    QStringList filters;
+    if (!options.filter.empty()) {
+        filters = QString::fromStdString(QtDialogs::qtNameFilter(options.filter)).split(";;");
+        dialog.setNameFilters(filters);
+    }
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
     if (save && filters.size() > 1) {
         // With several formats on offer, a typed name without extension gets the chosen filter's.
@@ -85,5 +90,10 @@ std::optional<SaveChoice> QtDialogs::saveFileChoice(const FileDialogOptions& opt
 void QtDialogs::showAbout() { about_->exec(); }
 
 bool QtDialogs::runMcaSetUp(McaSettings& settings) { return RunMcaSetUpDialog(settings, owner_); }
+
+bool QtDialogs::runScanSetUp(ScanSettings& settings)
+{
+    return RunScanSetUpDialog(settings, *this, owner_);
+}
 
 }  // namespace detkit

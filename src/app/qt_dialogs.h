@@ -19,6 +19,7 @@ public:
     std::optional<SaveChoice> saveFileChoice(const FileDialogOptions& options) override;
     void showAbout() override;
     bool runMcaSetUp(McaSettings& settings) override;
+    bool runScanSetUp(ScanSettings& settings) override;
 
     // "spectrum(*.dat)|*.dat" -> "spectrum(*.dat)" as a Qt name filter.
     static std::string qtNameFilter(const std::string& filter);

@@ -32,6 +32,15 @@ inline constexpr int ReadBlockChannels = 128;
 inline constexpr int kSpectrumBlockBytes = ReadBlockChannels * 4;
 inline constexpr int kAcknowledge = '!';
 
+// 256 channels are not an analyser memory size: the analyser runs at 512 and
+// the host sums channel pairs, so 256 channels always span the full range.
+inline constexpr int kPairedChannels = 256;
+// The memory size the analyser runs at for `hostChannels` on the host.
+inline constexpr int AnalyserChannels(int hostChannels)
+{
+    return hostChannels == kPairedChannels ? 2 * kPairedChannels : hostChannels;
+}
+
 // "$P" n ";": preset time n in 0.1 s (36000 gives "$P36000;").
 std::string PresetCommand(int presetTime);
 // "$M4;" .. "$M32;" for 512 .. 4096 channels (channels / 128); nothing for any other count.

@@ -56,10 +56,8 @@ int OpenDevice(SharedState& s, int n)
 
 void McaOpenClick(SharedState& s, Form& f)
 {
-    if (s.DeviceCount != 0) {
-        OpenDevice(s, 0);
-        return;
-    }
+    // Every open that works enables the buttons, not only a first one: an
+    // analyser attached after a failed open, or re-plugged, must be usable.
     if (OpenDevice(s, 0) == 1) {
         f.Edit2.text = std::to_string(s.DeviceCount);
         for (Control* button : {&f.McaStart, &f.McaStop, &f.McaClear, &f.VireStart, &f.VireStop, &f.VireClear})

@@ -12,9 +12,9 @@ namespace detkit {
 // succeeds. A failed open leaves a handle already in the table untouched.
 int OpenDevice(SharedState& s, int n);
 
-// The "OpenMCA" button: the first open shows the count in Edit2 and enables
-// the six acquisition buttons, or shows "Error"; once analysers were found, a
-// further press only opens again.
+// The "OpenMCA" button: an open that works shows the count in Edit2 and
+// enables the six acquisition buttons; one that fails shows "Error". A
+// re-plugged analyser gets a new handle here.
 void McaOpenClick(SharedState& s, Form& f);
 
 } // namespace detkit

@@ -24,15 +24,26 @@ int acknowledged(ExchangeResult r)
     return r == ExchangeResult::acknowledged ? 1 : 0;
 }
 
+void restartProgress(SharedState& s)
+{
+    s.AnalyserProgress = {};
+}
+
 } // namespace
 
 ExchangeResult CommandExchange(SharedState& s, std::string_view command)
 {
     std::array<std::uint8_t, 512> reply{};
     std::size_t stored = 0;
-    if (Transact(s, command, 1, reply, stored) != TransferResult::ok)
-        return ExchangeResult::failed;
-    return IsAcknowledged(std::span(reply).first(stored)) ? ExchangeResult::acknowledged : ExchangeResult::refused;
+    const TransferResult r = Transact(s, command, 1, reply, stored);
+    const bool ack = IsAcknowledged(std::span(reply).first(stored));
+    if (r == TransferResult::ok)
+        return ack ? ExchangeResult::acknowledged : ExchangeResult::refused;
+    // "!" with more after it is still the analyser taking the command; the
+    // surplus is gone with the drain. Anything else out of step is no answer.
+    if (r == TransferResult::outOfSync)
+        return ack ? ExchangeResult::acknowledged : ExchangeResult::garbled;
+    return ExchangeResult::failed;
 }
 
 int StartMca(SharedState& s, Form& f)
@@ -57,27 +68,35 @@ int StartScan(SharedState& s, Form& f)
         f.Timer1.enabled = true;
         s.ScanCount = 0;
         s.Acquiring = 1;
+        restartProgress(s); // a scan starts its memory afresh
     } else if (r == ExchangeResult::refused) {
         s.Acquiring = 0;
     }
     return acknowledged(r);
 }
 
-int StopAcquisition(SharedState& s, Form& f)
+ExchangeResult SendStop(SharedState& s, Form& f)
 {
     const ExchangeResult r = CommandExchange(s, kStopCommand);
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.enabled = false;
         s.Acquiring = 0;
     }
-    return acknowledged(r);
+    return r;
+}
+
+int StopAcquisition(SharedState& s, Form& f)
+{
+    return acknowledged(SendStop(s, f));
 }
 
 int ClearMca(SharedState& s)
 {
     const ExchangeResult r = CommandExchange(s, kClearMcaCommand);
-    if (r == ExchangeResult::acknowledged)
+    if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
+        restartProgress(s);
+    }
     return acknowledged(r);
 }
 
@@ -85,8 +104,10 @@ int ClearScan(SharedState& s)
 {
     s.ScanCount = 0;
     const ExchangeResult r = CommandExchange(s, kClearScanCommand);
-    if (r == ExchangeResult::acknowledged)
+    if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
+        restartProgress(s);
+    }
     return acknowledged(r);
 }
 
@@ -99,12 +120,13 @@ int SendPreset(SharedState& s, Form& f, int presetTime)
 
 int SetMemorySize(SharedState& s, int channels)
 {
-    if (channels == 256)
-        return 1; // the analyser keeps its memory size; the host reads the first 256 channels
-    const std::optional<std::string> command = MemorySizeCommand(channels);
+    const std::optional<std::string> command = MemorySizeCommand(AnalyserChannels(channels));
     if (!command)
         return 0;
-    return acknowledged(CommandExchange(s, *command));
+    const ExchangeResult r = CommandExchange(s, *command);
+    if (r == ExchangeResult::acknowledged)
+        restartProgress(s);
+    return acknowledged(r);
 }
 
 int SetCursor(SharedState& s, int channel)
@@ -117,32 +139,60 @@ int SendDisplayCommand(SharedState& s, std::string_view command)
     return acknowledged(CommandExchange(s, command));
 }
 
-int ReadSpectrum(SharedState& s)
+TransferResult ReadSpectrumCounts(const LinkPort& port, int channels, std::span<std::int32_t> counts)
 {
-    const int blocks = std::clamp(s.ChannelCount, 0, kMaxChannels) / ReadBlockChannels;
+    const int analyserChannels = std::clamp(AnalyserChannels(channels), 0, kMaxChannels);
+    const bool paired = analyserChannels != channels;
+    Spectrum pairs{};
+    const std::span<std::int32_t> into = paired ? std::span<std::int32_t>(pairs) : counts;
     std::array<std::uint8_t, kSpectrumBlockBytes> reply{};
-    for (int b = 1; b <= blocks; ++b) {
+    for (int b = 1; b <= analyserChannels / ReadBlockChannels; ++b) {
         std::size_t stored = 0;
-        // A block that did not arrive whole would shift counts, and after a
-        // failed poll the link is in doubt: stop rather than go on to the next.
-        if (Transact(s, ReadBlockCommand(b), reply.size(), reply, stored) != TransferResult::ok)
-            return 0;
-        PlaceSpectrumBlock(reply, b, s.LiveSpectrum);
+        // A block that did not arrive whole would shift counts: stop there.
+        if (const TransferResult r = Transact(port, ReadBlockCommand(b), reply.size(), reply, stored);
+            r != TransferResult::ok)
+            return r;
+        PlaceSpectrumBlock(reply, b, into);
     }
-    const SpectrumSummary summary = SummariseSpectrum(channelsInUse(s));
+    if (paired)
+        CombineChannelPairs(std::span(pairs).first(static_cast<std::size_t>(analyserChannels)), counts);
+    return TransferResult::ok;
+}
+
+TransferResult ReadStatusBlock(const LinkPort& port, detkit::StatusBlock& status)
+{
+    std::array<std::uint8_t, StatusBlock::kSize> reply{};
+    std::size_t stored = 0;
+    const TransferResult r = Transact(port, kReadStatusCommand, reply.size(), reply, stored);
+    if (r == TransferResult::ok)
+        CopyStatusBlock(reply, status);
+    return r;
+}
+
+TransferResult ReadSpectrumResult(SharedState& s)
+{
+    // Read aside and take the spectrum whole: a read that fails half-way must
+    // not leave a spectrum that is half this tick's and half the last one's.
+    Spectrum counts{};
+    const std::span<std::int32_t> inUse = channelsInUse(s);
+    const TransferResult r = ReadSpectrumCounts(PortOf(s), static_cast<int>(inUse.size()), counts);
+    if (r != TransferResult::ok)
+        return r;
+    std::copy_n(counts.begin(), inUse.size(), inUse.begin());
+    const SpectrumSummary summary = SummariseSpectrum(inUse);
     s.MaxCount = summary.maxCount;
     s.CountRate = summary.total;
-    return 1;
+    return TransferResult::ok;
+}
+
+int ReadSpectrum(SharedState& s)
+{
+    return ReadSpectrumResult(s) == TransferResult::ok ? 1 : 0;
 }
 
 int ReadStatus(SharedState& s)
 {
-    std::array<std::uint8_t, StatusBlock::kSize> reply{};
-    std::size_t stored = 0;
-    if (Transact(s, kReadStatusCommand, reply.size(), reply, stored) != TransferResult::ok)
-        return 0;
-    CopyStatusBlock(reply, s.StatusBlock);
-    return 1;
+    return ReadStatusBlock(PortOf(s), s.StatusBlock) == TransferResult::ok ? 1 : 0;
 }
 
 } // namespace detkit

@@ -4,8 +4,11 @@
 // failed exchange (driver failure or time-out) has none of the effects of a
 // refusal, which is a reply whose first byte is not "!".
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "device/exchange.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -15,6 +18,7 @@ enum class ExchangeResult {
     acknowledged, // first reply byte "!"
     refused,      // a reply whose first byte is anything else
     failed,       // driver failure or no reply within the time-out
+    garbled,      // a reply that is not one acknowledgement: the link lost step
 };
 
 // Sends one command and waits for its acknowledgement.
@@ -28,14 +32,18 @@ int StartMca(SharedState& s, Form& f);
 int StartScan(SharedState& s, Form& f);
 // "$S;": acknowledged: Timer1 off, Acquiring 0.
 int StopAcquisition(SharedState& s, Form& f);
-// "$C;": acknowledged: channels 0 .. ChannelCount - 1 of LiveSpectrum cleared.
+// The same, telling the caller how the exchange went.
+ExchangeResult SendStop(SharedState& s, Form& f);
+// "$C;": acknowledged: channels 0 .. ChannelCount - 1 of LiveSpectrum cleared,
+// and the analyser's progress counts from zero again.
 int ClearMca(SharedState& s);
-// "$CX;": ScanCount := 0 first; acknowledged: channels cleared as ClearMca.
+// "$CX;": ScanCount := 0 first; acknowledged: as ClearMca.
 int ClearScan(SharedState& s);
 // "$P" n ";" with n in 0.1 s; the command is shown in Edit1 before it is sent.
 int SendPreset(SharedState& s, Form& f, int presetTime);
-// "$M4;" .. "$M32;". 256 channels have no memory size of their own: nothing is
-// sent and the result is 1. Any other count sends nothing and gives 0.
+// "$M4;" .. "$M32;"; 256 channels send "$M4;" (512, read in pairs). Any other
+// count sends nothing and gives 0. Acknowledged, the analyser's memory starts
+// empty, so its progress counts from zero again.
 int SetMemorySize(SharedState& s, int channels);
 // "$@C" dddd ";".
 int SetCursor(SharedState& s, int channel);
@@ -43,10 +51,18 @@ int SetCursor(SharedState& s, int channel);
 // "$l;", "$r;", "$ ;"): 1 when acknowledged.
 int SendDisplayCommand(SharedState& s, std::string_view command);
 
-// Reads ChannelCount / 128 blocks ("$R1;" ..) into LiveSpectrum, then sets
-// MaxCount and CountRate (the total count). A block that does not arrive whole
-// ends the read with 0, leaving the blocks read so far and MaxCount/CountRate
-// as they were.
+// Reads the blocks ("$R1;" ..) of `channels` host channels into `counts`:
+// channels / 128 blocks, or for 256 channels the analyser's 512 summed in
+// pairs. Stops at the first block that fails; `counts` then holds part of a
+// spectrum and must not be taken. Needs nothing of SharedState.
+TransferResult ReadSpectrumCounts(const LinkPort& port, int channels, std::span<std::int32_t> counts);
+// "$R0;" into `status`, which changes only when the read is ok.
+TransferResult ReadStatusBlock(const LinkPort& port, detkit::StatusBlock& status);
+
+// Reads ChannelCount channels into LiveSpectrum, then sets MaxCount and
+// CountRate (the total count). All or nothing: when any block fails,
+// LiveSpectrum, MaxCount and CountRate stay as they were.
+TransferResult ReadSpectrumResult(SharedState& s);
 int ReadSpectrum(SharedState& s);
 // "$R0;": replaces StatusBlock with the 310-byte reply; on failure the previous
 // StatusBlock stays whole.

@@ -46,4 +46,13 @@ SpectrumSummary SummariseSpectrum(std::span<const std::int32_t> channels)
     return result;
 }
 
+std::size_t CombineChannelPairs(std::span<const std::int32_t> from, std::span<std::int32_t> to)
+{
+    const std::size_t n = std::min(from.size() / 2, to.size());
+    for (std::size_t i = 0; i < n; ++i)
+        to[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(from[2 * i]) +
+                                          static_cast<std::uint32_t>(from[2 * i + 1]));
+    return n;
+}
+
 } // namespace detkit

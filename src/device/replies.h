@@ -23,6 +23,10 @@ int PlaceSpectrumBlock(std::span<const std::uint8_t> reply, int block, std::span
 // returns the number copied.
 std::size_t CopyStatusBlock(std::span<const std::uint8_t> reply, StatusBlock& status);
 
+// to[i] = from[2i] + from[2i + 1] (wrapping as unsigned 32 bits) for every
+// pair that both spans hold; returns the number of channels written.
+std::size_t CombineChannelPairs(std::span<const std::int32_t> from, std::span<std::int32_t> to);
+
 struct SpectrumSummary {
     std::int32_t maxCount = 0; // never below 0
     float total = 0;           // sum as unsigned 32 bits, wrapping, then float

@@ -43,9 +43,10 @@ class UsbSerialDriver {
     virtual DriverStatus setTimeouts(DriverHandle handle, int readMs, int writeMs) = 0;
     virtual DriverStatus purge(DriverHandle handle, unsigned flags) = 0;
     virtual DriverStatus write(DriverHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) = 0;
-    // Received bytes waiting to be read; never blocks longer than the latency timer.
+    // Received bytes already in hand; never blocks.
     virtual DriverStatus queueStatus(DriverHandle handle, std::size_t& waiting) = 0;
-    // Takes up to dest.size() waiting bytes; got is how many.
+    // Takes up to dest.size() received bytes; got is how many. Waits at most
+    // one latency period for them, and not at all once dest.size() are in.
     virtual DriverStatus read(DriverHandle handle, std::span<std::uint8_t> dest, std::size_t& got) = 0;
 
     // The last failure in words, for the log.

@@ -8,6 +8,7 @@
 namespace detkit {
 
 struct McaSettings;
+struct ScanSettings;
 
 struct FileDialogOptions {
     std::string filter;            // "spectrum(*.dat)|*.dat": caption|pattern pairs
@@ -40,6 +41,9 @@ public:
     // operator's edits into `settings` and returns true; Cancel, Escape and the
     // close box leave `settings` untouched and return false.
     virtual bool runMcaSetUp(McaSettings& settings) = 0;
+    // The scan set-up dialog ("VIRE SetUp"), loaded from `settings`; the same
+    // contract: only OK stores and returns true.
+    virtual bool runScanSetUp(ScanSettings& settings) = 0;
 };
 
 }  // namespace detkit

@@ -46,6 +46,14 @@ struct RateTracker {
     float currentTotal = 0;
 };
 
+// The analyser's elapsed time (0.01 s) and total count as the host last took
+// them. A read below them without a Clear from this host comes from an
+// analyser that lost its memory (re-plugged, power lost): not to be taken.
+struct AnalyserProgress {
+    std::int32_t elapsed = 0;
+    std::int32_t totalCounts = 0;
+};
+
 struct McaSettings {
     static constexpr std::size_t kTextMax = 31;  // characters of comment and sample ID
     std::int32_t channels = 2048;
@@ -155,6 +163,7 @@ struct SharedState {
     std::int32_t ScanCount = 0;
     detkit::RateTracker RateTracker;
     detkit::StatusBlock StatusBlock;
+    detkit::AnalyserProgress AnalyserProgress;
     detkit::McaSettings McaSettings;
     std::int32_t SpcLld = 0;
     detkit::ScanSettings ScanSettings;

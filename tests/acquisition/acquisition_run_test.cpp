@@ -15,12 +15,13 @@
 #include "spectra/file_handlers.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
+#include "support/timer1_tick.h"
 
 namespace detkit {
 namespace {
 
 class Measurement : public ::testing::Test {
-protected:
+  protected:
     Measurement() { link.s.io.dialogs = &dialogs; }
 
     SharedState& s = link.s;
@@ -31,14 +32,7 @@ protected:
         return static_cast<int>(std::count(log.begin(), log.end(), command));
     }
     // One 100 ms tick of Timer1 while it is enabled; returns false once it is not.
-    bool tick()
-    {
-        if (!f.Timer1.enabled)
-            return false;
-        link.clock.advance(f.Timer1.interval);
-        Timer1Timer(s, f);
-        return true;
-    }
+    bool tick() { return Timer1Tick(link); }
     void setUp(int channels, int presetTime, const std::string& comment = {}, const std::string& sampleId = {})
     {
         dialogs.mcaSetUp = [=](McaSettings& m) {
@@ -140,13 +134,30 @@ TEST_F(Measurement, StopBeforeThePresetKeepsWhatWasRead)
     EXPECT_EQ(s.AcquisitionTimes.realTime, 10);
 }
 
-TEST_F(Measurement, RefusedStopLeavesTheAcquisitionRunning)
+TEST_F(Measurement, StopEndsPollingEvenWhenTheAnalyserDoesNotAcknowledge)
 {
-    McaStartClick(s, f);
-    link.sim.injectReplyFault(ReplyFault::refuse, "$S;");
-    McaStopClick(s, f);
-    EXPECT_EQ(s.Acquiring, 1);
-    EXPECT_TRUE(f.Timer1.enabled);
+    struct Case {
+        const char* what;
+        ReplyFault fault;
+        const char* message;
+    };
+    for (const Case& c : {Case{"refused", ReplyFault::refuse, kStopErrorMessage},
+                          Case{"garbled", ReplyFault::garbage, kStopErrorMessage},
+                          Case{"mute", ReplyFault::noReply, kNoResponseMessage}}) {
+        SCOPED_TRACE(c.what);
+        McaStartClick(s, f);
+        for (int i = 0; i < 5; ++i)
+            tick();
+        const Spectrum before = s.LiveSpectrum;
+        const std::int32_t real = s.AcquisitionTimes.realTime;
+        link.sim.injectReplyFault(c.fault, "$S;");
+        McaStopClick(s, f);
+        EXPECT_EQ(s.Acquiring, 0);
+        EXPECT_FALSE(f.Timer1.enabled);
+        EXPECT_EQ(f.Edit1.text, c.message);
+        EXPECT_EQ(s.LiveSpectrum, before);
+        EXPECT_EQ(s.AcquisitionTimes.realTime, real);
+    }
 }
 
 TEST_F(Measurement, ClearDuringAcquisitionZeroesAndTheRateShowsZero)
@@ -158,7 +169,7 @@ TEST_F(Measurement, ClearDuringAcquisitionZeroesAndTheRateShowsZero)
     McaClearClick(s, f);
     EXPECT_EQ(s.Acquiring, 1);
     EXPECT_TRUE(std::all_of(s.LiveSpectrum.begin(), s.LiveSpectrum.begin() + 1024, [](int c) { return c == 0; }));
-    tick();  // the total dropped since the last tick
+    tick(); // the total dropped since the last tick
     EXPECT_EQ(s.CountRate, 0.0f);
     tick();
     EXPECT_GT(s.CountRate, 0.0f);
@@ -204,19 +215,26 @@ TEST_F(Measurement, PresetEndWithARefusedStopStillGoesIdle)
     EXPECT_EQ(s.AcquisitionTimes.realTime, 10);
 }
 
-TEST_F(Measurement, FailedStatusReadKeepsTheLastViewAndFiniteTimes)
+TEST_F(Measurement, GarbledStatusReadKeepsTheLastViewAndFiniteTimes)
 {
     McaStartClick(s, f);
     for (int i = 0; i < 5; ++i)
         tick();
     const std::int32_t real = s.AcquisitionTimes.realTime;
-    link.sim.injectReplyFault(ReplyFault::noReply, "$R0;");
+    const float rate = s.CountRate;
+    const Spectrum before = s.LiveSpectrum;
+    // The analyser answers, but out of step: nothing of the tick is taken.
+    link.sim.injectReplyFault(ReplyFault::longReply, "$R0;");
     f.Label1.text = "untouched";
     tick();
     EXPECT_EQ(f.Label1.text, "untouched");
-    EXPECT_EQ(s.AcquisitionTimes.realTime, real);  // from the previous status
-    EXPECT_EQ(s.CountRate, 0.0f);                  // no elapsed time, no rate
+    EXPECT_EQ(s.AcquisitionTimes.realTime, real);
+    EXPECT_EQ(s.CountRate, rate);
+    EXPECT_EQ(s.LiveSpectrum, before);
     EXPECT_EQ(s.Acquiring, 1);
+    EXPECT_TRUE(std::isfinite(s.CountRate));
+    tick();
+    EXPECT_GT(s.AcquisitionTimes.realTime, real);
 }
 
 TEST_F(Measurement, AFailedSpectrumReadShowsNoFalseRate)
@@ -228,7 +246,7 @@ TEST_F(Measurement, AFailedSpectrumReadShowsNoFalseRate)
     const float rate = s.CountRate;
     const std::int32_t dead = s.AcquisitionTimes.deadTime;
     link.sim.clearCommandLog();
-    link.sim.injectReplyFault(ReplyFault::noReply, "$R3;");
+    link.sim.injectReplyFault(ReplyFault::longReply, "$R3;");
     tick();
     // The tick gave up after the failed block and did not ask for the status.
     EXPECT_EQ(count("$R0;"), 0);
@@ -249,7 +267,7 @@ class LastRead : public Measurement, public ::testing::WithParamInterface<int> {
 TEST_P(LastRead, IsTriedTwiceBeforeItIsCalledIncomplete)
 {
     const int failures = GetParam();
-    setUp(512, 10);  // 1.0 s: the tenth tick reaches it
+    setUp(512, 10); // 1.0 s: the tenth tick reaches it
     McaStartClick(s, f);
     for (int i = 0; i < 9; ++i)
         tick();
@@ -267,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, LastRead, ::testing::Values(1, 2));
 
 TEST_F(Measurement, ScanPassesAreCounted)
 {
-    ASSERT_EQ(SendPreset(s, f, s.ScanSettings.scanPreset), 1);  // 1.0 s passes
+    ASSERT_EQ(SendPreset(s, f, s.ScanSettings.scanPreset), 1); // 1.0 s passes
     ASSERT_EQ(StartScan(s, f), 1);
     EXPECT_EQ(f.Timer1.interval, 100);
     int ticks = 0;
@@ -276,9 +294,9 @@ TEST_F(Measurement, ScanPassesAreCounted)
     EXPECT_EQ(s.ScanCount, 2);
     EXPECT_EQ(f.Edit4.text, "2");
     EXPECT_EQ(f.Label7.text, " ");
-    EXPECT_EQ(s.Acquiring, 1);  // a scan runs until aborted
+    EXPECT_EQ(s.Acquiring, 1); // a scan runs until aborted
     EXPECT_TRUE(std::isfinite(s.CountRate));
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit

@@ -12,47 +12,17 @@
 #include "platform/convert.h"
 #include "state/form.h"
 #include "state/shared_state.h"
+#include "support/dialog_operator.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {
 namespace {
 
-// One press of a dialog button after some edits.
-struct Attempt {
-    std::function<void(McaSetUpFields&)> edit;
-    bool ok = true;
+struct Operator : DialogOperator<McaSettings, McaSetUpFields> {
+    Operator() : DialogOperator(LoadMcaSetUp, StoreMcaSetUp) {}
+    void install(ScriptedDialogs& dialogs) { dialogs.mcaSetUp = dialog(); }
 };
-
-// The operator at the set-up dialog, behaving as the real dialog does: the
-// fields are loaded from a copy, OK stores only when every field converts
-// (else one error and the dialog stays open), Cancel closes.
-struct Operator {
-    std::vector<Attempt> attempts;
-    std::vector<McaSetUpFields> shown;
-    std::vector<std::string> errors;
-
-    void install(ScriptedDialogs& dialogs)
-    {
-        dialogs.mcaSetUp = [this](McaSettings& settings) {
-            McaSettings copy = settings;
-            McaSetUpFields fields = LoadMcaSetUp(copy);
-            shown.push_back(fields);
-            for (const Attempt& a : attempts) {
-                if (a.edit)
-                    a.edit(fields);
-                if (!a.ok)
-                    return false;
-                try {
-                    StoreMcaSetUp(fields, settings);
-                    return true;
-                } catch (const ConversionError& e) {
-                    errors.push_back(e.what());
-                }
-            }
-            return false; // the close box
-        };
-    }
-};
+using Attempt = Operator::Attempt;
 
 struct McaSetUpTest : ::testing::Test {
     SharedState s;
@@ -269,8 +239,8 @@ TEST(McaSetUpWithAnalyser, SendsPresetAndMemorySize)
     const SetUpWithAnalyserCase cases[] = {
         {"512 channels", 512, false, {"$P6000;", "$M4;"}, 512},
         {"4096 channels", 4096, false, {"$P6000;", "$M32;"}, 4096},
-        // No memory size for 256: the analyser keeps its 2048 and the host reads the first 256.
-        {"256 channels", 256, false, {"$P6000;"}, 2048},
+        // 256 runs the analyser at 512, read in pairs: the full range whatever it had.
+        {"256 channels", 256, false, {"$P6000;", "$M4;"}, 512},
         // A refused size still leaves the host reading the chosen count.
         {"memory size refused", 1024, true, {"$P6000;", "$M8;"}, 2048},
     };

@@ -12,34 +12,10 @@
 
 #include "acquisition/rero1.h"
 #include "state/shared_state.h"
+#include "support/widget_probe.h"
 
 namespace detkit {
 namespace {
-
-template <typename W> W* child(QWidget& parent, const char* name)
-{
-    W* w = parent.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Closes every message box that opens while `action` runs and returns their texts.
-template <typename Action> QStringList messageBoxesDuring(Action action)
-{
-    QStringList texts;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            texts << box->text();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    closer.start(0);
-    action();
-    QApplication::processEvents();
-    closer.stop();
-    return texts;
-}
 
 TEST(Rero1, RealDialogStoresOnlyOnAValidOk)
 {

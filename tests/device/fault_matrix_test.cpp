@@ -55,10 +55,11 @@ Outcome ackOutcome(Fault f)
     }
 }
 
-// ... and on a read: garbage of the right length cannot be told from counts.
+// ... and on a read: garbage of the right length cannot be told from counts;
+// bytes beyond the reply mean the link lost step, and the read fails.
 bool readSucceeds(Fault f)
 {
-    return f == Fault::none || f == Fault::longReply || f == Fault::garbage;
+    return f == Fault::none || f == Fault::garbage;
 }
 
 struct Operation {
@@ -108,7 +109,9 @@ void arm(SimLink& link, Fault fault, const std::string& target)
         sim.unplug();
         break;
     case Fault::failPurge:
+        // Purging follows a failure only: a time-out whose purge fails too.
         sim.failOperation(DriverOp::purge);
+        sim.injectReplyFault(ReplyFault::noReply, target);
         break;
     }
 }
@@ -237,7 +240,7 @@ TEST(FaultMatrix, EveryOperationAgainstEveryFault)
             const int result = op.run(link);
             const std::int64_t waited = link.clock.monotonicMs() - start;
 
-            EXPECT_LE(waited, kReplyTimeoutMs + 1);
+            EXPECT_LE(waited, kReplyTimeoutMs + kQuietLineMs + 1); // a time-out and the drain after it
             if (result != -1) {
                 const bool success = isRead ? readSucceeds(fault) : ackOutcome(fault) == Outcome::acknowledged;
                 EXPECT_EQ(result, success ? 1 : 0);

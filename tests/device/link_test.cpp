@@ -78,11 +78,13 @@ TEST(OpenDevice, FailureAfterListingLeavesListedNotOpen)
         EXPECT_EQ(link.f.Edit2.text, "Error");
         EXPECT_EQ(link.s.DeviceCount, 1);
         EXPECT_EQ(link.s.DeviceOpen, 0);
-        // Every later press only opens again: the buttons stay as they are.
+        EXPECT_FALSE(buttonsEnabled(link.f));
+        // The next press opens it, and an open that works enables the buttons.
         McaOpenClick(link.s, link.f);
-        EXPECT_EQ(link.f.Edit2.text, "Error");
-        EXPECT_FALSE(link.f.McaStart.enabled);
+        EXPECT_EQ(link.f.Edit2.text, "1");
+        EXPECT_TRUE(buttonsEnabled(link.f));
         EXPECT_EQ(link.s.DeviceOpen, 1);
+        EXPECT_EQ(StartMca(link.s, link.f), 1);
     }
 }
 
@@ -101,11 +103,11 @@ TEST(OpenDevice, RepeatedOpenKeepsTheWorkingHandleUsable)
     McaOpenClick(link.s, link.f);
     const DriverHandle first = link.s.DeviceTable[0];
 
-    // A second press that succeeds gives back the same handle.
+    // A second press that succeeds gives back the same handle and shows the count again.
     link.f.Edit2.text = "typed";
     McaOpenClick(link.s, link.f);
     EXPECT_EQ(link.s.DeviceTable[0], first);
-    EXPECT_EQ(link.f.Edit2.text, "typed");
+    EXPECT_EQ(link.f.Edit2.text, "1");
 
     // A second open that fails leaves the handle as it was.
     link.sim.failOperation(DriverOp::open);

@@ -20,7 +20,8 @@ std::vector<std::string> blockCommands(int blocks)
 
 TEST(ReadSpectrum, OneBlockPerHundredTwentyEightChannels)
 {
-    const std::vector<std::pair<int, int>> rows = {{256, 2}, {512, 4}, {1024, 8}, {2048, 16}, {4096, 32}};
+    // 256 channels are the analyser's 512 read in pairs.
+    const std::vector<std::pair<int, int>> rows = {{256, 4}, {512, 4}, {1024, 8}, {2048, 16}, {4096, 32}};
     for (const auto& [channels, blocks] : rows) {
         SimLink link;
         link.s.ChannelCount = channels;
@@ -47,20 +48,27 @@ TEST(ReadSpectrum, FillsChannelsAndSetsMaxAndTotal)
     EXPECT_EQ(link.s.LiveSpectrum[2048], 2048);
 }
 
-TEST(ReadSpectrum, LongBlocksDoNotShiftCounts)
+TEST(ReadSpectrum, LongBlocksAreRefusedNotShifted)
 {
     SimLink link;
     Form f;
     ASSERT_EQ(StartMca(link.s, f), 1);
     link.clock.advance(5000);
     ASSERT_EQ(StopAcquisition(link.s, f), 1);
-    link.sim.injectReplyFault(ReplyFault::longReply, "$R", -1);
+    // Bytes beyond a block mean replies and commands no longer line up: the
+    // read fails and nothing of it is stored.
+    const Spectrum before = link.s.LiveSpectrum;
+    link.sim.injectReplyFault(ReplyFault::longReply, "$R", 1, /*after=*/5);
+    EXPECT_EQ(ReadSpectrum(link.s), 0);
+    EXPECT_EQ(link.s.LiveSpectrum, before);
+    // The drain left the line clean: the next read is whole and in place.
     ASSERT_EQ(ReadSpectrum(link.s), 1);
     const auto counts = link.sim.counts();
     EXPECT_TRUE(std::equal(counts.begin(), counts.begin() + 2048, link.s.LiveSpectrum.begin()));
     // A long reply at the last block of a full spectrum stays within LiveSpectrum.
     link.s.ChannelCount = 4096;
-    EXPECT_EQ(ReadSpectrum(link.s), 1);
+    link.sim.injectReplyFault(ReplyFault::longReply, "$R32;");
+    EXPECT_EQ(ReadSpectrum(link.s), 0);
 }
 
 TEST(ReadSpectrum, ABlockThatArrivesLateOrShortEndsTheRead)
@@ -72,11 +80,13 @@ TEST(ReadSpectrum, ABlockThatArrivesLateOrShortEndsTheRead)
         link.sim.injectReplyFault(fault, "$R3;");
         EXPECT_EQ(ReadSpectrum(link.s), 0);
         EXPECT_EQ(link.sim.commandsReceived(), blockCommands(3));
-        EXPECT_EQ(link.s.LiveSpectrum[5], 0);     // block 1 was read
-        EXPECT_EQ(link.s.LiveSpectrum[261], 261); // block 3 was not
+        // All or nothing: blocks 1 and 2 arrived, but a torn spectrum is not taken.
+        EXPECT_EQ(link.s.LiveSpectrum[5], 5);
+        EXPECT_EQ(link.s.LiveSpectrum[261], 261);
         EXPECT_EQ(link.s.MaxCount, 77);
         EXPECT_EQ(link.s.CountRate, 5.5f);
-        EXPECT_LE(link.clock.monotonicMs(), kReplyTimeoutMs + 1);
+        // The time-out, then a short drain until the line is quiet.
+        EXPECT_LE(link.clock.monotonicMs(), kReplyTimeoutMs + kQuietLineMs + 1);
     }
 }
 
@@ -117,7 +127,7 @@ TEST(Exchange, WaitSleepsAndEndsAtTheTimeout)
     EXPECT_EQ(CommandExchange(link.s, "$G;"), ExchangeResult::failed);
     const std::int64_t waited = link.clock.monotonicMs() - start;
     EXPECT_GE(waited, kReplyTimeoutMs);
-    EXPECT_LE(waited, kReplyTimeoutMs + 1);
+    EXPECT_LE(waited, kReplyTimeoutMs + kQuietLineMs + 1);
 }
 
 TEST(Exchange, RepliesComeAfterTheirLatency)
@@ -132,7 +142,7 @@ TEST(Exchange, RepliesComeAfterTheirLatency)
     link.s.ChannelCount = 256;
     const std::int64_t t1 = link.clock.monotonicMs();
     EXPECT_EQ(ReadSpectrum(link.s), 1);
-    EXPECT_EQ(link.clock.monotonicMs() - t1, 2 * (4 + 6));
+    EXPECT_EQ(link.clock.monotonicMs() - t1, 4 * (4 + 6)); // 256 channels: 4 blocks
 }
 
 TEST(Acknowledged, StartMcaEffects)
@@ -200,10 +210,11 @@ TEST(Acknowledged, PresetMemorySizeAndCursor)
     EXPECT_EQ(SetMemorySize(link.s, 4096), 1);
     EXPECT_EQ(link.sim.memoryChannels(), 4096);
     link.sim.clearCommandLog();
-    EXPECT_EQ(SetMemorySize(link.s, 256), 1); // nothing to send: the memory stays
-    EXPECT_EQ(SetMemorySize(link.s, 300), 0);
+    EXPECT_EQ(SetMemorySize(link.s, 300), 0); // no such size: nothing is sent
     EXPECT_TRUE(link.sim.commandsReceived().empty());
-    EXPECT_EQ(link.sim.memoryChannels(), 4096);
+    EXPECT_EQ(SetMemorySize(link.s, 256), 1); // 512 on the analyser, read in pairs
+    EXPECT_EQ(link.sim.commandsReceived(), std::vector<std::string>{"$M4;"});
+    EXPECT_EQ(link.sim.memoryChannels(), 512);
 
     EXPECT_EQ(SetCursor(link.s, 5), 1);
     EXPECT_EQ(link.sim.display().cursor(), 5);

@@ -220,7 +220,7 @@ TEST(SimulatedAnalyser, ExpandStepsDownToEightChannels)
     EXPECT_EQ(link.sim.display().last(), 1031);
 }
 
-TEST(SimulatedAnalyser, SpectrumIsReadFromTheMemoryAt256Channels)
+TEST(SimulatedAnalyser, SpectrumAt256ChannelsIsTheMemoryOf512InPairs)
 {
     SimLink link;
     link.s.ChannelCount = 256;
@@ -228,10 +228,12 @@ TEST(SimulatedAnalyser, SpectrumIsReadFromTheMemoryAt256Channels)
     ASSERT_EQ(StartMca(link.s, link.f), 1);
     link.clock.advance(20000);
     ASSERT_EQ(ReadSpectrum(link.s), 1);
-    EXPECT_EQ(link.sim.memoryChannels(), 2048); // the memory keeps its size
+    EXPECT_EQ(link.sim.memoryChannels(), 512);
     const auto counts = link.sim.counts();
-    EXPECT_TRUE(std::equal(counts.begin(), counts.begin() + 256, link.s.LiveSpectrum.begin()));
-    EXPECT_EQ(link.s.LiveSpectrum[256], 256);
+    for (std::size_t c = 0; c < 256; ++c)
+        ASSERT_EQ(link.s.LiveSpectrum[c], counts[2 * c] + counts[2 * c + 1]) << c;
+    EXPECT_EQ(link.s.LiveSpectrum[256], 256); // beyond the channels in use: untouched
+    EXPECT_EQ(link.s.CountRate, static_cast<float>(link.sim.totalCounts()));
 }
 
 TEST(SimulatedAnalyser, UnplugLosesTheHandleAndPowersDown)

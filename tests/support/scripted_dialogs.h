@@ -21,11 +21,14 @@ public:
     std::deque<int> saveFilterAnswers;
     // The operator's part of the MCA set-up dialog; unset means Cancel.
     std::function<bool(McaSettings&)> mcaSetUp;
+    // The operator's part of the scan set-up dialog; unset means Cancel.
+    std::function<bool(ScanSettings&)> scanSetUp;
 
     std::vector<FileDialogOptions> openCalls;
     std::vector<FileDialogOptions> saveCalls;
     int aboutShown = 0;
     int mcaSetUpShown = 0;
+    int scanSetUpShown = 0;
 
     std::optional<std::string> openFileName(const FileDialogOptions& options) override
     {
@@ -52,6 +55,11 @@ public:
     {
         ++mcaSetUpShown;
         return mcaSetUp ? mcaSetUp(settings) : false;
+    }
+    bool runScanSetUp(ScanSettings& settings) override
+    {
+        ++scanSetUpShown;
+        return scanSetUp ? scanSetUp(settings) : false;
     }
 
   private:

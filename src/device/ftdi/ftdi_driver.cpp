@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include <ftdi.h>
-
 #include "device/device_log.h"
 
 namespace detkit {
@@ -18,15 +16,12 @@ constexpr int kReadChunk = 4096;
 
 } // namespace
 
-void FtdiDriver::FtdiFree::operator()(ftdi_context* ctx) const
+FtdiDriver::FtdiDriver() : FtdiDriver(makeLibFtdi())
 {
-    if (ctx != nullptr) {
-        ftdi_usb_close(ctx);
-        ftdi_free(ctx);
-    }
 }
-
-FtdiDriver::FtdiDriver() = default;
+FtdiDriver::FtdiDriver(std::unique_ptr<FtdiApi> api) : api_(std::move(api))
+{
+}
 FtdiDriver::~FtdiDriver() = default;
 
 FtdiDriver::Device* FtdiDriver::find(DriverHandle handle)
@@ -35,12 +30,12 @@ FtdiDriver::Device* FtdiDriver::find(DriverHandle handle)
     return it == devices_.end() ? nullptr : &it->second;
 }
 
-DriverStatus FtdiDriver::fail(DriverStatus status, ftdi_context* ctx, int code, const char* what)
+DriverStatus FtdiDriver::fail(DriverStatus status, const FtdiPort* port, int code, const char* what)
 {
     lastError_ = std::string(what) + " (" + std::to_string(code) + ")";
-    if (ctx != nullptr) {
-        if (const char* text = ftdi_get_error_string(ctx); text != nullptr && *text != '\0')
-            lastError_ += ": " + std::string(text);
+    if (port != nullptr) {
+        if (const std::string text = port->errorString(); !text.empty())
+            lastError_ += ": " + text;
     }
     qCDebug(lcDevice) << "libftdi:" << lastError_.c_str();
     return status;
@@ -49,31 +44,18 @@ DriverStatus FtdiDriver::fail(DriverStatus status, ftdi_context* ctx, int code, 
 DriverStatus FtdiDriver::listSerialNumbers(std::span<std::string> serials, std::int32_t& attached)
 {
     attached = 0;
-    Context ctx(ftdi_new());
-    if (!ctx)
-        return fail(DriverStatus::ioError, nullptr, 0, "ftdi_new (no USB access)");
+    std::vector<std::string> found;
     for (const int product : kFtdiProducts) {
-        ftdi_device_list* list = nullptr;
-        const int found = ftdi_usb_find_all(ctx.get(), &list, kFtdiVendor, product);
-        if (found < 0) {
-            ftdi_list_free(&list);
-            return fail(DriverStatus::ioError, ctx.get(), found, "ftdi_usb_find_all");
+        std::string error;
+        // Only as many serial numbers as the caller has room for.
+        const int n = api_->findAll(kFtdiVendor, product, found, serials.size(), error);
+        if (n < 0) {
+            lastError_ = error;
+            return fail(DriverStatus::ioError, nullptr, n, "ftdi_usb_find_all");
         }
-        for (ftdi_device_list* d = list; d != nullptr; d = d->next) {
-            // Only as many serial numbers as the caller has room for.
-            if (static_cast<std::size_t>(attached) < serials.size()) {
-                std::array<char, kSerialNumberSize> serial{};
-                const int r = ftdi_usb_get_strings(ctx.get(), d->dev, nullptr, 0, nullptr, 0, serial.data(),
-                                                   static_cast<int>(serial.size()));
-                if (r < 0)
-                    fail(DriverStatus::ioError, ctx.get(), r, "ftdi_usb_get_strings");
-                serial.back() = '\0';
-                serials[static_cast<std::size_t>(attached)] = serial.data();
-            }
-            ++attached;
-        }
-        ftdi_list_free(&list);
+        attached += n;
     }
+    std::copy_n(found.begin(), std::min(found.size(), serials.size()), serials.begin());
     return DriverStatus::ok;
 }
 
@@ -81,11 +63,14 @@ DriverStatus FtdiDriver::open(const std::string& serial, DriverHandle& handle)
 {
     if (serial.empty())
         return fail(DriverStatus::deviceNotFound, nullptr, 0, "open: no serial number");
-    // Opening again what is open would fail to claim the interface; hand back the working handle.
-    // A handle whose transfers failed (unplugged and attached again) is replaced.
+    // Opening again what is open would fail to claim the interface; hand back
+    // the working handle. One whose transfers failed, or that no longer answers
+    // a control request (unplugged and attached again), is replaced.
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
         if (it->second.serial != serial)
             continue;
+        if (!it->second.broken)
+            transferFailed(it->second, it->second.port->pollModemStatus(), "ftdi_poll_modem_status");
         if (!it->second.broken) {
             handle = it->first;
             return DriverStatus::ok;
@@ -93,22 +78,24 @@ DriverStatus FtdiDriver::open(const std::string& serial, DriverHandle& handle)
         devices_.erase(it);
         break;
     }
-    Context ctx(ftdi_new());
-    if (!ctx)
-        return fail(DriverStatus::ioError, nullptr, 0, "ftdi_new (no USB access)");
+    std::unique_ptr<FtdiPort> port;
+    std::string error;
     int r = -3;
     for (const int product : kFtdiProducts) {
-        // Detaches the kernel's ftdi_sio driver from the interface if it holds it.
-        r = ftdi_usb_open_desc(ctx.get(), kFtdiVendor, product, nullptr, serial.c_str());
+        r = api_->openDesc(kFtdiVendor, product, serial, port, error);
         if (r == 0)
             break;
         if (r != -3) // -3: not this product id; anything else is a real failure
-            return fail(DriverStatus::ioError, ctx.get(), r, "ftdi_usb_open_desc");
+            break;
     }
-    if (r != 0)
-        return fail(DriverStatus::deviceNotFound, ctx.get(), r, "ftdi_usb_open_desc");
+    if (r != 0 || !port) {
+        fail(r == -3 ? DriverStatus::deviceNotFound : DriverStatus::ioError, nullptr, r, "ftdi_usb_open_desc");
+        if (!error.empty())
+            lastError_ += ": " + error;
+        return r == -3 ? DriverStatus::deviceNotFound : DriverStatus::ioError;
+    }
     handle = nextHandle_++;
-    devices_.emplace(handle, Device{std::move(ctx), serial, {}});
+    devices_.emplace(handle, Device{std::move(port), serial, {}});
     return DriverStatus::ok;
 }
 
@@ -118,9 +105,7 @@ DriverStatus FtdiDriver::reset(DriverHandle handle)
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "reset: unknown handle");
     d->received.clear();
-    if (const int r = ftdi_usb_reset(d->ctx.get()); r < 0)
-        return fail(DriverStatus::ioError, d->ctx.get(), r, "ftdi_usb_reset");
-    return DriverStatus::ok;
+    return transferFailed(*d, d->port->usbReset(), "ftdi_usb_reset");
 }
 
 DriverStatus FtdiDriver::setLatencyTimer(DriverHandle handle, int ms)
@@ -130,9 +115,7 @@ DriverStatus FtdiDriver::setLatencyTimer(DriverHandle handle, int ms)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "latency: unknown handle");
     if (ms < 1 || ms > 255)
         return fail(DriverStatus::invalidArgument, nullptr, ms, "latency out of range");
-    if (const int r = ftdi_set_latency_timer(d->ctx.get(), static_cast<unsigned char>(ms)); r < 0)
-        return fail(DriverStatus::ioError, d->ctx.get(), r, "ftdi_set_latency_timer");
-    return DriverStatus::ok;
+    return transferFailed(*d, d->port->setLatencyTimer(static_cast<unsigned char>(ms)), "ftdi_set_latency_timer");
 }
 
 DriverStatus FtdiDriver::setTimeouts(DriverHandle handle, int readMs, int writeMs)
@@ -140,8 +123,7 @@ DriverStatus FtdiDriver::setTimeouts(DriverHandle handle, int readMs, int writeM
     Device* d = find(handle);
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "time-outs: unknown handle");
-    d->ctx->usb_read_timeout = readMs;
-    d->ctx->usb_write_timeout = writeMs;
+    d->port->setTimeouts(readMs, writeMs);
     return DriverStatus::ok;
 }
 
@@ -152,13 +134,12 @@ DriverStatus FtdiDriver::purge(DriverHandle handle, unsigned flags)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "purge: unknown handle");
     if ((flags & purgeReceive) != 0) {
         d->received.clear();
-        if (const int r = ftdi_tciflush(d->ctx.get()); r < 0)
-            return fail(DriverStatus::ioError, d->ctx.get(), r, "ftdi_tciflush");
+        if (const DriverStatus st = transferFailed(*d, d->port->purgeReceive(), "ftdi_tciflush");
+            st != DriverStatus::ok)
+            return st;
     }
-    if ((flags & purgeTransmit) != 0) {
-        if (const int r = ftdi_tcoflush(d->ctx.get()); r < 0)
-            return fail(DriverStatus::ioError, d->ctx.get(), r, "ftdi_tcoflush");
-    }
+    if ((flags & purgeTransmit) != 0)
+        return transferFailed(*d, d->port->purgeTransmit(), "ftdi_tcoflush");
     return DriverStatus::ok;
 }
 
@@ -168,27 +149,27 @@ DriverStatus FtdiDriver::write(DriverHandle handle, std::span<const std::uint8_t
     Device* d = find(handle);
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "write: unknown handle");
-    const int r = ftdi_write_data(d->ctx.get(), bytes.data(), static_cast<int>(bytes.size()));
-    if (r < 0) {
-        d->broken = true;
-        return fail(DriverStatus::ioError, d->ctx.get(), r, "ftdi_write_data");
-    }
-    written = static_cast<std::size_t>(r);
-    return DriverStatus::ok;
+    const int r = d->port->writeData(bytes);
+    written = static_cast<std::size_t>(std::max(r, 0));
+    return transferFailed(*d, r, "ftdi_write_data");
 }
 
-DriverStatus FtdiDriver::pull(Device& device)
+DriverStatus FtdiDriver::transferFailed(Device& device, int result, const char* what)
 {
-    // ftdi_read_data returns what has arrived, or 0 once the latency timer
-    // expires with nothing: it never waits for a whole reply.
-    std::array<std::uint8_t, kReadChunk> chunk{};
-    const int r = ftdi_read_data(device.ctx.get(), chunk.data(), static_cast<int>(chunk.size()));
-    if (r < 0) {
-        device.broken = true;
-        return fail(DriverStatus::ioError, device.ctx.get(), r, "ftdi_read_data");
-    }
-    device.received.insert(device.received.end(), chunk.begin(), chunk.begin() + r);
-    return DriverStatus::ok;
+    if (result >= 0)
+        return DriverStatus::ok;
+    // Whatever failed, the handle is suspect: the next open replaces it.
+    device.broken = true;
+    return fail(DriverStatus::ioError, device.port.get(), result, what);
+}
+
+DriverStatus FtdiDriver::pull(Device& device, std::size_t wanted)
+{
+    // Only what the caller still lacks: ftdi_read_data returns as soon as that
+    // is in, or after one latency period that brings nothing. Asking for more
+    // would always wait out one more latency period.
+    const int ask = static_cast<int>(std::min<std::size_t>(wanted, kReadChunk));
+    return transferFailed(device, device.port->readData(device.received, ask), "ftdi_read_data");
 }
 
 DriverStatus FtdiDriver::queueStatus(DriverHandle handle, std::size_t& waiting)
@@ -197,8 +178,7 @@ DriverStatus FtdiDriver::queueStatus(DriverHandle handle, std::size_t& waiting)
     Device* d = find(handle);
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "queue status: unknown handle");
-    if (const DriverStatus st = pull(*d); st != DriverStatus::ok)
-        return st;
+    // What is in hand; asking the chip would block up to a latency period.
     waiting = d->received.size();
     return DriverStatus::ok;
 }
@@ -210,7 +190,7 @@ DriverStatus FtdiDriver::read(DriverHandle handle, std::span<std::uint8_t> dest,
     if (d == nullptr)
         return fail(DriverStatus::invalidHandle, nullptr, handle, "read: unknown handle");
     if (d->received.size() < dest.size()) {
-        if (const DriverStatus st = pull(*d); st != DriverStatus::ok)
+        if (const DriverStatus st = pull(*d, dest.size() - d->received.size()); st != DriverStatus::ok)
             return st;
     }
     const std::size_t n = std::min(dest.size(), d->received.size());

@@ -1,8 +1,9 @@
 #pragma once
-// UsbSerialDriver on libftdi1: FTDI chips (vendor 0x0403) found and opened by
-// serial number. Received bytes are pulled from the chip into a host-side
-// buffer by each queue-status call, so "bytes waiting" never blocks longer
-// than the chip's latency timer.
+// UsbSerialDriver on libftdi1 (through FtdiApi): FTDI chips (vendor 0x0403)
+// found and opened by serial number. A read asks libftdi for just the bytes
+// it lacks, into a host-side buffer that also keeps what a USB transfer
+// brought beyond them; the queue status is that buffer and never touches USB.
+// Any failed transfer marks the handle broken, and the next open replaces it.
 
 #include <cstdint>
 #include <map>
@@ -10,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "device/ftdi/ftdi_api.h"
 #include "device/usb_serial_driver.h"
-
-struct ftdi_context;
 
 namespace detkit {
 
 class FtdiDriver final : public UsbSerialDriver {
   public:
-    FtdiDriver();
+    FtdiDriver(); // on libftdi1
+    explicit FtdiDriver(std::unique_ptr<FtdiApi> api);
     ~FtdiDriver() override;
     FtdiDriver(const FtdiDriver&) = delete;
     FtdiDriver& operator=(const FtdiDriver&) = delete;
@@ -33,24 +34,24 @@ class FtdiDriver final : public UsbSerialDriver {
     DriverStatus queueStatus(DriverHandle handle, std::size_t& waiting) override;
     DriverStatus read(DriverHandle handle, std::span<std::uint8_t> dest, std::size_t& got) override;
     std::string lastError() const override { return lastError_; }
+    FtdiApi& api() { return *api_; }
 
   private:
-    struct FtdiFree {
-        void operator()(ftdi_context* ctx) const;
-    };
-    using Context = std::unique_ptr<ftdi_context, FtdiFree>;
     struct Device {
-        Context ctx;
+        std::unique_ptr<FtdiPort> port;
         std::string serial;
         std::vector<std::uint8_t> received; // host-side receive buffer
         bool broken = false;                // a transfer failed: unplugged or gone
     };
 
     Device* find(DriverHandle handle);
-    DriverStatus fail(DriverStatus status, ftdi_context* ctx, int code, const char* what);
-    // Moves whatever the chip has received into the host buffer.
-    DriverStatus pull(Device& device);
+    DriverStatus fail(DriverStatus status, const FtdiPort* port, int code, const char* what);
+    // Reads up to `wanted` bytes from the chip into the host buffer.
+    DriverStatus pull(Device& device, std::size_t wanted);
+    // ok for a libftdi result >= 0; otherwise marks the handle broken.
+    DriverStatus transferFailed(Device& device, int result, const char* what);
 
+    std::unique_ptr<FtdiApi> api_;
     std::map<DriverHandle, Device> devices_;
     DriverHandle nextHandle_ = 1;
     std::string lastError_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace detkit {
 
@@ -39,10 +40,11 @@ double gaussianShare(double a, double b, double m, double s)
 }
 
 // Counts per second per keV at energy e outside the peaks.
-double continuumDensity(double e)
+double continuumDensity(double e, std::span<const GammaLine> lines, double roomBackground)
 {
-    double density = 40.0 * std::exp(-e / 70.0) + 2.0 * std::exp(-e / 450.0); // scattered room background
-    for (const GammaLine& line : kLines) {
+    // scattered room background
+    double density = roomBackground * (40.0 * std::exp(-e / 70.0) + 2.0 * std::exp(-e / 450.0));
+    for (const GammaLine& line : lines) {
         const double edge = comptonEdge(line.energyKeV);
         const double rate = line.energyKeV > 2000.0 ? 8.0 : line.peakRate;
         // Compton plateau of about twice the peak's counts, rounded off at the edge.
@@ -62,13 +64,18 @@ double NaiFwhmKeV(double energyKeV)
 
 std::vector<double> NaiChannelRates(int channels)
 {
+    return NaiChannelRates(channels, kLines, 1.0);
+}
+
+std::vector<double> NaiChannelRates(int channels, std::span<const GammaLine> lines, double roomBackground)
+{
     std::vector<double> rates(static_cast<std::size_t>(std::max(channels, 0)), 0.0);
     const double width = kSimFullScaleKeV / std::max(channels, 1);
     for (std::size_t c = 0; c < rates.size(); ++c) {
         const double low = static_cast<double>(c) * width;
         const double high = low + width;
-        double rate = continuumDensity(low + 0.5 * width) * width;
-        for (const GammaLine& line : kLines) {
+        double rate = continuumDensity(low + 0.5 * width, lines, roomBackground) * width;
+        for (const GammaLine& line : lines) {
             if (line.peakRate > 0)
                 rate += line.peakRate * gaussianShare(low, high, line.energyKeV, NaiFwhmKeV(line.energyKeV) / 2.355);
         }
@@ -88,7 +95,12 @@ void SpectrumSampler::setChannels(int channels)
 {
     if (channels == this->channels())
         return;
-    rates_ = NaiChannelRates(channels);
+    setRates(NaiChannelRates(channels));
+}
+
+void SpectrumSampler::setRates(std::vector<double> rates)
+{
+    rates_ = std::move(rates);
     cumulative_.resize(rates_.size());
     double sum = 0;
     for (std::size_t c = 0; c < rates_.size(); ++c) {

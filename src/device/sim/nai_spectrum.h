@@ -25,13 +25,20 @@ double NaiFwhmKeV(double energyKeV);
 // Cs-137, Cs-134 and K-40 with their Compton continua, a falling low-energy
 // background and the cut of the lower-level discriminator.
 std::vector<double> NaiChannelRates(int channels);
+// The same for other sources: `lines` with their Compton continua, on
+// `roomBackground` times the sample's low-energy room background (0: none).
+// A line above the range (2000 keV and more) adds only its continuum.
+std::vector<double> NaiChannelRates(int channels, std::span<const GammaLine> lines, double roomBackground);
 
 // Draws counts for a stretch of acquisition time from fixed channel rates.
 class SpectrumSampler {
   public:
     explicit SpectrumSampler(std::uint64_t seed = 1);
 
+    // The sample of NaiChannelRates in `channels` channels.
     void setChannels(int channels);
+    // Any other expected counts per second, one entry per channel.
+    void setRates(std::vector<double> rates);
     int channels() const { return static_cast<int>(rates_.size()); }
     double totalRate() const { return totalRate_; } // counts/s before dead time
 

@@ -32,7 +32,8 @@ bool field(std::string_view digits, std::size_t at, int lo, int hi)
 } // namespace
 
 SimulatedAnalyser::SimulatedAnalyser(Clock& clock, SimulatedAnalyserOptions options)
-    : clock_(clock), options_(options), sampler_(options.seed), noise_(static_cast<std::uint32_t>(options.seed))
+    : clock_(clock), options_(options), sampler_(options.seed), scanSource_(options.seed + 2),
+      noise_(static_cast<std::uint32_t>(options.seed))
 {
     powerUp();
 }
@@ -55,6 +56,8 @@ void SimulatedAnalyser::powerUp()
     completedPasses_ = passesToReport_ = 0;
     clockSetting_.clear();
     sampler_.setChannels(memoryChannels_);
+    scanSource_.setChannels(memoryChannels_);
+    scanSource_.restart();
     display_ = AnalyserDisplay{};
     display_.setChannels(memoryChannels_);
 }
@@ -91,6 +94,7 @@ void SimulatedAnalyser::plugIn()
     if (plugged_)
         return;
     plugged_ = true;
+    ++plugCount_;
     powerUp();
 }
 
@@ -269,6 +273,10 @@ void SimulatedAnalyser::handleCommand(const std::string& command)
         queueReply({kRefusal}); // refused: the command does nothing
         return;
     }
+    if (fault == ReplyFault::unplug) {
+        unplug();
+        return;
+    }
     std::vector<std::uint8_t> bytes = reply(command);
     std::int64_t delay = 0;
     switch (fault) {
@@ -290,6 +298,7 @@ void SimulatedAnalyser::handleCommand(const std::string& command)
         delay = options_.lateReplyMs;
         break;
     case ReplyFault::refuse:
+    case ReplyFault::unplug:
         break;
     }
     queueReply(std::move(bytes), delay);
@@ -333,6 +342,7 @@ std::vector<std::uint8_t> SimulatedAnalyser::reply(const std::string& command)
         std::ranges::fill(counts_, 0);
         passElapsedMs_ = 0;
         totalCounts_ = 0;
+        scanSource_.restart();
         return ack;
     }
     if (body == "S") {
@@ -361,6 +371,7 @@ std::vector<std::uint8_t> SimulatedAnalyser::reply(const std::string& command)
             return refuse;
         memoryChannels_ = std::stoi(std::string(n)) * ReadBlockChannels;
         sampler_.setChannels(memoryChannels_);
+        scanSource_.setChannels(memoryChannels_);
         display_.setChannels(memoryChannels_);
         std::ranges::fill(counts_, 0);
         std::ranges::fill(scanBank_, 0);
@@ -501,10 +512,11 @@ void SimulatedAnalyser::countFor(std::int64_t ms)
         completedPasses_ += static_cast<int>(whole);
         passesToReport_ += static_cast<int>(whole);
         ms -= whole * passMs;
+        scanSource_.skip(static_cast<double>(whole * passMs) / 1000.0);
     }
     while (ms > 0) {
         const std::int64_t step = std::min(ms, passMs - passElapsedMs_);
-        totalCounts_ += sampler_.count(static_cast<double>(step) / 1000.0, options_.deadTimeUs, memory);
+        totalCounts_ += scanSource_.count(static_cast<double>(step) / 1000.0, options_.deadTimeUs, memory);
         passElapsedMs_ += step;
         elapsedMs_ += step;
         ms -= step;

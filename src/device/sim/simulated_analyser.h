@@ -13,6 +13,7 @@
 
 #include "device/sim/analyser_display.h"
 #include "device/sim/nai_spectrum.h"
+#include "device/sim/passing_source.h"
 #include "device/usb_serial_driver.h"
 #include "state/shared_state.h"
 #include "state/status_block.h"
@@ -31,7 +32,8 @@ enum class ReplyFault {
     shortReply, // the first half of the reply only
     longReply,  // the reply and 64 bytes more
     garbage,    // as many bytes of noise, the first one not "!"
-    lateReply,  // the reply, but only after the link's read time-out
+    lateReply,  // the reply, but only after lateReplyMs
+    unplug,     // the cable comes out as the command is sent: no reply, every handle dead
 };
 
 struct SimulatedAnalyserOptions {
@@ -71,6 +73,8 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     void unplug();
     void plugIn();
     bool pluggedIn() const { return plugged_; }
+    int plugCount() const { return plugCount_; } // goes up with every plugIn()
+    void setLateReplyMs(int ms) { options_.lateReplyMs = ms; }
     void setLatency(int perExchangeMs, double transferUsPerByte);
     void setListedDevices(int n) { options_.listedDevices = n; }
 
@@ -116,11 +120,13 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     Clock& clock_;
     SimulatedAnalyserOptions options_;
     SpectrumSampler sampler_;
+    PassingSource scanSource_; // what scan passes count
     std::mt19937 noise_;
     std::string lastError_;
 
     // Link.
     bool plugged_ = true;
+    int plugCount_ = 0;
     std::vector<DriverHandle> handles_;
     DriverHandle nextHandle_ = 1;
     std::string input_;                 // bytes written, not yet a whole command
