@@ -17,16 +17,34 @@ struct Block {
     std::vector<std::string_view> lines;
 };
 
+// "$NAME:" with NAME in capitals, digits and '_': the line that opens a block.
+// Any other line, '$' or not, belongs to the block it stands in (a title may
+// well begin with '$').
+bool isBlockHeader(std::string_view line)
+{
+    if (line.size() < 3 || line.front() != '$' || line.back() != ':')
+        return false;
+    for (const char c : line.substr(1, line.size() - 2))
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+// A text as one line of a block that can never be read as a block header.
+std::string textLine(std::string_view text)
+{
+    std::string line = oneLine(text);
+    if (isBlockHeader(trimmed(line)))
+        line[line.find('$')] = ' ';
+    return line;
+}
+
 // Splits the file into $ blocks; the text before the first block must be blank.
 bool splitBlocks(const std::vector<std::string_view>& lines, std::vector<Block>& blocks, std::string& error)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = trimmed(lines[i]);
-        if (!line.empty() && line.front() == '$') {
-            if (line.size() < 2 || line.back() != ':') {
-                error = lineRef(i) + "a $ block name must end with ':'";
-                return false;
-            }
+        if (isBlockHeader(line)) {
             blocks.push_back({line.substr(1, line.size() - 2), i, {}});
         } else if (blocks.empty()) {
             if (!line.empty()) {
@@ -318,10 +336,10 @@ EncodeResult encodeSpe(std::span<const SpectrumRecord> records)
 
     const char* eol = "\r\n";
     std::string out;
-    out += "$SPEC_ID:" + std::string(eol) + oneLine(r.title) + eol;
+    out += "$SPEC_ID:" + std::string(eol) + textLine(r.title) + eol;
     out += "$SPEC_REM:" + std::string(eol);
     if (!r.sampleId.empty())
-        out += std::string(kSampleIdRemark) + oneLine(r.sampleId) + eol;
+        out += textLine(std::string(kSampleIdRemark) + r.sampleId) + eol;
     out += "AP# detkit " DETKIT_VERSION + std::string(eol);
     if (r.start) {
         char date[40];

@@ -110,6 +110,22 @@ TEST(CsvOutput, EnergiesPastTheRangeOfNumbersLeaveOutTheEnergyColumnNotTheCalibr
     EXPECT_EQ(back.spectra[0], r);
 }
 
+TEST(SpeOutput, ATitleBeginningWithADollarStaysATitle)
+{
+    // Found by the SPE fuzzer: "$..." in $SPEC_ID was read back as a block.
+    SpectrumRecord r = smallRecord();
+    r.title = "$5 bag of rice";
+    const FormatReadResult back = readSpe(encodeSpe(std::span(&r, 1)).bytes);
+    ASSERT_TRUE(back.ok) << back.reason;
+    EXPECT_EQ(back.spectra[0], r);
+
+    r.title = "$DATA:"; // a title that is a block header cannot be written as it is
+    const FormatReadResult odd = readSpe(encodeSpe(std::span(&r, 1)).bytes);
+    ASSERT_TRUE(odd.ok) << odd.reason;
+    EXPECT_EQ(odd.spectra[0].title, "DATA:");
+    EXPECT_EQ(odd.spectra[0].counts, r.counts);
+}
+
 TEST(N42Output, WithoutAStartDateIsRefusedRatherThanMadeUp)
 {
     SpectrumRecord r = smallRecord();
