@@ -15,8 +15,6 @@
 
 namespace detkit {
 
-namespace {
-
 // The analyser is master of the view while it acquires: take its window,
 // cursor and full-scale step from the status just read.
 void mirrorAnalyserView(SharedState& s, Form& f, bool takeCursor)
@@ -38,6 +36,8 @@ void mirrorAnalyserView(SharedState& s, Form& f, bool takeCursor)
         s.FullScaleIndex = vfs < 1 ? 1 : (vfs > kFullScaleSteps ? kFullScaleSteps : vfs);
     }
 }
+
+namespace {
 
 // The host stops asking; what it has read stays on screen and can be saved.
 void endPolling(SharedState& s, Form& f, const char* message)
@@ -91,17 +91,19 @@ void scanTick(SharedState& s, Form& f)
 
 void McaStartClick(SharedState& s, Form& f)
 {
-    s.WorkingHeader = s.McaHeader;
     s.ResultsShown = 0;
     s.RoiTable[1].on = 0;
     s.RoiTable[2].on = 0;
+    // The analyser's header keeps the date too: the "MCA" view puts it back on
+    // display after a file was looked at, and a save then still dates the measurement.
     const LocalDateTime now = s.io.clock->now();
-    s.WorkingHeader.acqYear = static_cast<std::int16_t>(now.year);
-    s.WorkingHeader.acqMonth = static_cast<std::int16_t>(now.month);
-    s.WorkingHeader.acqDay = static_cast<std::int16_t>(now.day);
-    s.WorkingHeader.acqHour = static_cast<std::int16_t>(now.hour);
-    s.WorkingHeader.acqMinute = static_cast<std::int16_t>(now.minute);
-    s.WorkingHeader.acqSecond = static_cast<std::int16_t>(now.second);
+    s.McaHeader.acqYear = static_cast<std::int16_t>(now.year);
+    s.McaHeader.acqMonth = static_cast<std::int16_t>(now.month);
+    s.McaHeader.acqDay = static_cast<std::int16_t>(now.day);
+    s.McaHeader.acqHour = static_cast<std::int16_t>(now.hour);
+    s.McaHeader.acqMinute = static_cast<std::int16_t>(now.minute);
+    s.McaHeader.acqSecond = static_cast<std::int16_t>(now.second);
+    s.WorkingHeader = s.McaHeader;
     s.DataFileName = "MCA";
     if (s.DeviceCount == 0 && OpenDevice(s, 0) == 1)
         f.Edit1.text = std::to_string(s.DeviceCount);

@@ -36,4 +36,8 @@ void Timer1Timer(SharedState& s, Form& f);
 // (from the analyser's total), the preset end and the redraw.
 void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read);
 
+// Window, cursor (when `takeCursor`) and full-scale step from StatusBlock, with
+// Label1..Label3; a step outside the ladder is held at its ends.
+void mirrorAnalyserView(SharedState& s, Form& f, bool takeCursor);
+
 } // namespace detkit

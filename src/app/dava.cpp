@@ -231,7 +231,7 @@ void TForm1::buildMenu()
     QMenu* file = bar->addMenu("&File");
     file->setObjectName("File1");
     menuItem(file, "Read1", "&Read");
-    menuItem(file, "AsciiWrite1", "&AsciiWrite");
+    menuItem(file, "Write2", "&AsciiWrite");
     menuItem(file, "Write1", "&Write");
     menuItem(file, "Import1", "Import…");     // spectra of other programs and analysers
     menuItem(file, "ExportAs1", "Export as…");  // N42-2012, IAEA SPE, CSV, ResultDataFile XML

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -41,6 +42,11 @@ int main(int argc, char** argv)
         return printSpectrumInfo(options.info);
     if (!options.convertIn.empty())
         return convertSpectrumFile(options.convertIn, options.convertOut, options.convertTo);
+    if (!options.exportAsciiIn.empty()) {
+        // Its one line on stderr says why; the file log would only repeat it.
+        QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
+        return exportAscii(options.exportAsciiIn, options.exportAsciiOut);
+    }
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

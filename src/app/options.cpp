@@ -33,13 +33,23 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--after-ms cannot be negative";
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
-        } else if (a == "--convert" && i + 2 < args.size()) {
-            o.convertIn = args[++i];
-            o.convertOut = args[++i];
+        } else if (a == "--convert") {
+            if (i + 2 < args.size()) {
+                o.convertIn = args[++i];
+                o.convertOut = args[++i];
+            }
+            if (o.convertIn.empty() || o.convertOut.empty())
+                o.error = "--convert needs two files, IN and OUT";
         } else if (a == "--to" && hasValue) {
             o.convertTo = args[++i];
-        } else if (a == "--convert") {
-            o.error = "--convert needs two files, IN and OUT";
+        } else if (a == "--export-ascii") {
+            if (i + 2 < args.size()) {
+                o.exportAsciiIn = args[++i];
+                o.exportAsciiOut = args[++i];
+            }
+            // An empty name would start the window instead.
+            if (o.exportAsciiIn.empty() || o.exportAsciiOut.empty())
+                o.error = "--export-ascii needs a spectrum file and a text file";
         } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || a == "--to") {
             o.error = a + " needs a value";
         } else {
@@ -64,6 +74,8 @@ std::string usageText()
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
            "  --info FILE           describe a spectrum file (.dat, .n42, .xml, .spe, .csv) and exit\n"
+           "  --export-ascii FILE.dat OUT.txt\n"
+           "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"
            "  --convert IN OUT      write spectrum file IN in the format of OUT's extension and exit\n"
            "  --to FORMAT           with --convert: OUT's format (dat, n42, spe, csv, resultdata)\n"
            "  --version             print the version and exit\n"

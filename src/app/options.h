@@ -19,6 +19,8 @@ struct Options {
     std::string convertIn;     // --convert IN OUT: write IN in OUT's format and exit
     std::string convertOut;
     std::string convertTo;     // --to: the format of OUT when its extension does not say
+    std::string exportAsciiIn; // write this spectrum file as text ...
+    std::string exportAsciiOut; // ... into this file, and exit
     std::string error;         // set when the command line is not understood
 };
 

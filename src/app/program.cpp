@@ -20,8 +20,10 @@
 #include "formats/spectrum_commands.h"
 #include "scan/scan_control.h"
 #include "scan/scan_setup_click.h"
+#include "spectra/ascii_export.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
+#include "spectra/snapshot_overlay.h"
 #include "spectra/spectrum_file.h"
 #include "spectra/spectrum_info.h"
 
@@ -78,6 +80,9 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
+    w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
+    w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
+    w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
     w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
     w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
     w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
@@ -126,6 +131,14 @@ int printCommandOutput(const CommandOutput& o)
     std::fputs(o.out.c_str(), stdout);
     std::fputs(o.err.c_str(), stderr);
     return o.exitCode;
+}
+
+int exportAscii(const std::string& in, const std::string& out)
+{
+    const AsciiExportResult r = exportSpectrumFileAsAscii(in, out);
+    if (!r.ok)
+        std::fprintf(stderr, "detkit: %s\n", r.reason.c_str());
+    return r.ok ? 0 : 1;
 }
 
 }  // namespace detkit

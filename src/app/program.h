@@ -50,4 +50,8 @@ struct CommandOutput;
 // Prints a command's output to stdout and stderr; returns its exit code.
 int printCommandOutput(const CommandOutput& o);
 
+// `detkit --export-ascii FILE.dat OUT.txt`: the menu's ASCII export of a
+// spectrum file. Silent on success (0); one line on stderr and 1 otherwise.
+int exportAscii(const std::string& in, const std::string& out);
+
 }  // namespace detkit

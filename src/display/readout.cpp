@@ -1,8 +1,10 @@
 #include "display/readout.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 
+#include "display/plot.h"
 #include "display/vertical_scale.h"
 #include "platform/format.h"
 #include "state/shared_state.h"
@@ -13,6 +15,14 @@ void TextOutRight(Canvas& c, int right, int y, std::string_view text)
 {
     // Formatted numbers keep their leading blanks, so it is their right edges that line up.
     c.TextOut(right - c.TextWidth(text), y, text);
+}
+
+std::int64_t displayedTotalCounts(const SharedState& s)
+{
+    if (s.Acquiring == 1 || s.DataFileName == "MCA")
+        return s.StatusBlock.totalCounts();
+    const auto counts = spectrumInUse(s);
+    return std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
 }
 
 void DrawHeaderValues(SharedState& s, std::string_view fullScaleLabel)
@@ -35,7 +45,7 @@ void DrawHeaderValues(SharedState& s, std::string_view fullScaleLabel)
 
     c.setFontColor(clAqua);
     TextOutRight(c, 375, 5, Format("%8.2f", static_cast<double>(s.CountRate)));
-    TextOutRight(c, 375, 18, Format("%8.2f", s.StatusBlock.totalCounts() * 0.001));
+    TextOutRight(c, 375, 18, Format("%8.2f", static_cast<double>(displayedTotalCounts(s)) * 0.001));
 
     if (s.Acquiring == 1) {
         c.setFontColor(clRed);

@@ -4,6 +4,7 @@
 // on display (or the acquisition marker) and its comment. The fixed labels
 // beside them belong to the background.
 
+#include <cstdint>
 #include <string_view>
 
 namespace detkit {
@@ -13,6 +14,12 @@ struct SharedState;
 
 // Text whose right edge is at x = right.
 void TextOutRight(Canvas& c, int right, int y, std::string_view text);
+
+// The total count beside the times, which must belong to the same spectrum:
+// the analyser's (StatusBlock) while it acquires or while its own spectrum is
+// on display (DataFileName "MCA"), else the exact sum of the channels in use
+// of the file or memory slot on display.
+std::int64_t displayedTotalCounts(const SharedState& s);
 
 // Draws the values into PlotImage, transparently, over what the redraw has
 // just cleared. Sets CountRate to 0 when no acquisition runs, so the rate

@@ -18,18 +18,6 @@ FileDialogOptions spectrumDialog()
     return {kSpectrumFilter, kSpectrumExtension};
 }
 
-// The slot that a read fills: the selected memory view, 0 for the MCA view.
-int selectedSlot(const Form& f)
-{
-    if (f.Mem1Spec.checked)
-        return 1;
-    if (f.Mem2Spec.checked)
-        return 2;
-    if (f.Mem3Spec.checked)
-        return 3;
-    return 0;
-}
-
 } // namespace
 
 std::string fileNameOf(std::string_view path)
@@ -61,11 +49,14 @@ void saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk)
 void Write1Click(SharedState& s, Form& f)
 {
     saveSpectrum(s, f, {});
+    // The readout names the file just written, not the one before it.
+    PaintBox1Paint(s, f);
 }
 
 void SaveSpecClick(SharedState& s, Form& f)
 {
     saveSpectrum(s, f, {});
+    PaintBox1Paint(s, f);
 }
 
 void takeReadResult(SharedState& s, Form& f, const ReadResult& r)
@@ -95,7 +86,8 @@ void takeReadResult(SharedState& s, Form& f, const ReadResult& r)
     f.Label2.text = std::to_string(n - 1) + "ch";
     f.Label3.text = std::to_string(n / 2);
 
-    if (const int slot = selectedSlot(f); slot != 0) {
+    // The slot that a read fills: the selected memory view, none for the MCA view.
+    if (const int slot = selectedView(f); slot != viewMca) {
         MemorySlot& mem = s.mem(slot);
         std::copy_n(s.LiveSpectrum.begin(), n, mem.counts.begin());
         mem.header = s.WorkingHeader;

@@ -22,6 +22,7 @@ std::string fileNameOf(std::string_view path);
 // Saves LiveSpectrum (ChannelCount counts) under WorkingHeader, freshly filled
 // from the state, to a file the operator chooses. The old file is replaced only
 // by a complete new one; any failure sets Edit1 to "File Write Error !".
+// Both redraw at once, so the readout shows the new name.
 void Write1Click(SharedState& s, Form& f);
 void SaveSpecClick(SharedState& s, Form& f);
 // The same save writing through `writeChunk` (see writeSpectrumFile).

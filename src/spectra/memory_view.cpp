@@ -2,10 +2,22 @@
 
 #include <algorithm>
 
+#include "acquisition/analyser_view.h"
 #include "display/plot.h"
 #include "spectra/header_state.h"
 
 namespace detkit {
+
+MemoryView selectedView(const Form& f)
+{
+    if (f.Mem1Spec.checked)
+        return viewMem1;
+    if (f.Mem2Spec.checked)
+        return viewMem2;
+    if (f.Mem3Spec.checked)
+        return viewMem3;
+    return viewMca;
+}
 
 void MemSpecClick(SharedState& s, Form& f, int slot)
 {
@@ -17,6 +29,17 @@ void MemSpecClick(SharedState& s, Form& f, int slot)
     const auto n = std::clamp<std::int32_t>(s.ChannelCount, 0, kMaxChannels);
     std::copy_n(mem.counts.begin(), n, s.LiveSpectrum.begin());
     ApplyHeader(s, s.WorkingHeader);
+    PaintBox1Paint(s, f);
+}
+
+void McaMemClick(SharedState& s, Form& f)
+{
+    s.WorkingHeader = s.McaHeader;
+    s.DataFileName = "MCA";
+    s.ChannelCount = s.WorkingHeader.channels;
+    ApplyHeader(s, s.WorkingHeader);
+    if (s.DeviceOpen == 1)
+        ReadAnalyserView(s, f);
     PaintBox1Paint(s, f);
 }
 

@@ -6,6 +6,9 @@
 
 namespace detkit {
 
+// The view whose radio button is selected ("MCA" when none of the memories is).
+MemoryView selectedView(const Form& f);
+
 // Puts memory slot `slot` (1 to 3) on display: its name, header, channel
 // count, counts and the header's times, calibration and ROI limits become the
 // spectrum on display; the plot is redrawn. DisplayWindow and CursorChannel
@@ -24,5 +27,12 @@ inline void Mem3SpecClick(SharedState& s, Form& f)
 {
     MemSpecClick(s, f, 3);
 }
+
+// The "MCA" radio button: McaHeader on display under the name "MCA", with its
+// channel count and preset time, no live or real time, ROI limits 0 and the
+// calibration in force kept. With an analyser open, its spectrum, window,
+// cursor, scale and times are read back (ReadAnalyserView); without one the
+// counts on display stay. The plot is redrawn.
+void McaMemClick(SharedState& s, Form& f);
 
 } // namespace detkit

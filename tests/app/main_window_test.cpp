@@ -93,7 +93,7 @@ TEST_F(MainWindow, StartsWithTheFormsCaptionsAndOnlyTheAcquisitionButtonsDisable
 TEST_F(MainWindow, MenuHasEveryItemEnabled)
 {
     const char* items[][2] = {
-        {"Read1", "&Read"},          {"AsciiWrite1", "&AsciiWrite"},   {"Write1", "&Write"},
+        {"Read1", "&Read"},          {"Write2", "&AsciiWrite"},        {"Write1", "&Write"},
         {"Exit1", "&Exit"},          {"ClockSYNC1", "&ClockSYNC"},     {"DefaultParam1", "&DefaultParam."},
         {"Option1", "&Option"},      {"OpenMca1", "&OpenMca"},         {"ScanMca1", "&ScanMca"},
         {"DataSmooth1", "Data Smooth"}, {"PeakFind1", "Peak Find"},    {"BGSubtruct1", "BGSubtruct"},

@@ -23,6 +23,14 @@ TEST(Options, ScreenshotWithDelay)
     EXPECT_TRUE(o.error.empty());
 }
 
+TEST(Options, ExportAsciiTakesTwoFiles)
+{
+    const Options o = parseOptions({"--export-ascii", "in.dat", "out.txt"});
+    EXPECT_EQ(o.exportAsciiIn, "in.dat");
+    EXPECT_EQ(o.exportAsciiOut, "out.txt");
+    EXPECT_TRUE(o.error.empty());
+}
+
 TEST(Options, BadInputIsExplained)
 {
     struct Case {
@@ -35,6 +43,8 @@ TEST(Options, BadInputIsExplained)
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--info"}, "--info needs a value"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--export-ascii", "in.dat"}, "--export-ascii needs a spectrum file and a text file"},
+        {{"--export-ascii", "", "out.txt"}, "--export-ascii needs a spectrum file and a text file"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);

@@ -83,6 +83,41 @@ TEST_F(ReadoutTest, FileNameInTextColorOtherwise)
     EXPECT_GT(statusLine(clYellow).count, 0);
 }
 
+TEST_F(ReadoutTest, TotalCountBelongsToTheSpectrumBesideTheTimes)
+{
+    s.StatusBlock.bytes[StatusBlock::totalCountsOffset] = 0xBA; // 12 730 from the analyser
+    s.StatusBlock.bytes[StatusBlock::totalCountsOffset + 1] = 0x31;
+    s.ChannelCount = 512;
+    std::fill_n(s.LiveSpectrum.begin(), 512, 241);
+    s.LiveSpectrum[0] += 376;      // 123 768 in the channels in use
+    s.LiveSpectrum[512] = 1000000; // past them: not counted
+    struct Case {
+        std::int32_t acquiring;
+        const char* name;
+        std::int64_t total;
+        const char* shown;
+    } cases[] = {
+        {0, "soil.dat", 123768, "  123.77"}, // a file or slot on display: its own total
+        {0, "MCA", 12730, "   12.73"},       // the analyser's spectrum: the analyser's total
+        {1, "soil.dat", 12730, "   12.73"},  // acquiring: the analyser's, whatever the name
+        {0, "", 123768, "  123.77"},         // nothing named yet: what is plotted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.Acquiring = c.acquiring;
+        s.DataFileName = c.name;
+        EXPECT_EQ(displayedTotalCounts(s), c.total);
+        plot.Fill(clBlack);
+        DrawHeaderValues(s);
+        Canvas expected(plot.width(), plot.height(), clBlack);
+        expected.setFontColor(clAqua);
+        expected.TextOut(375 - expected.TextWidth(c.shown), 18, c.shown);
+        for (int y = 18; y < 31; ++y)
+            for (int x = 300; x < 380; ++x)
+                ASSERT_EQ(plot.Pixels(x, y), expected.Pixels(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(ReadoutTest, FullScaleLabelOnlyWhenLinear)
 {
     const auto labelInk = [&] { return inkOf(plot, clYellow, 0, 48, 18, 31); };

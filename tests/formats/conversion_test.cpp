@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +11,7 @@
 #include "formats/spectrum_commands.h"
 #include "formats_test_support.h"
 #include "spectra/spectrum_header_codec.h"
+#include "support/file_size_limit.h"
 
 namespace detkit {
 namespace {
@@ -196,26 +191,12 @@ TEST_F(OnDisk, AWriteCutShortByTheFileSizeLimitKeepsTheOldFile)
     put(path, old);
     SpectrumRecord r = smallRecord();
     r.counts.assign(4096, 123456); // an N42 document far over the limit
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    // 0: written, 1: the file system refused it, 2: not even encoded.
+    const int verdict = test::exitCodeUnderFileSizeLimit(4096, [&] {
         const SpectrumWrite w = writeSpectra(path, SpectrumFormat::n42, std::span(&r, 1), thisAnalyser());
-        const char verdict = w.ok ? 'y' : (w.encoded ? 'n' : 'e');
-        [[maybe_unused]] const auto n = ::write(pipeFds[1], &verdict, 1);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    char verdict = '?';
-    ASSERT_EQ(::read(pipeFds[0], &verdict, 1), 1);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(verdict, 'n'); // encoded, then refused by the file system
+        return w.ok ? 0 : (w.encoded ? 1 : 2);
+    });
+    EXPECT_EQ(verdict, 1);
     EXPECT_EQ(contents(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.n42"});
 }

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "display/plot.h"
 #include "spectra/file_handlers.h"
 #include "spectra/header_state.h"
 #include "spectra/memory_view.h"
@@ -323,6 +324,22 @@ TEST_F(FileHandlers, FailedSaveKeepsTheOldFileAndSaysSo)
     save(target);
     EXPECT_EQ(f.Edit1.text, "File Write Error !");
     EXPECT_EQ(test::readRaw(target), old);
+}
+
+TEST_F(FileHandlers, TheReadoutNamesAWrittenFileAtOnce)
+{
+    s.ChannelCount = 512;
+    for (auto click : {Write1Click, SaveSpecClick}) {
+        s.DataFileName = "old.dat";
+        PaintBox1Paint(s, f);
+        const QImage before = s.surfaces.PaintBox.image();
+        dialogs.saveAnswers.push_back(path("new.dat"));
+        click(s, f);
+        const QImage after = s.surfaces.PaintBox.image();
+        EXPECT_NE(after, before);
+        PaintBox1Paint(s, f); // what any later redraw shows is there already
+        EXPECT_EQ(s.surfaces.PaintBox.image(), after);
+    }
 }
 
 TEST_F(FileHandlers, ReadSpecClickClearsResultsAndReadsIntoMem1)

@@ -1,0 +1,18 @@
+#pragma once
+// The one exchange of the MCA view switch: the analyser's spectrum and the
+// view it holds, read when the operator goes back to the analyser's spectrum.
+
+#include "state/form.h"
+#include "state/shared_state.h"
+
+namespace detkit {
+
+// Reads the analyser's spectrum into LiveSpectrum (a failed read is ignored:
+// the counts on display stay), then its status. Only when the status arrives:
+// window, cursor and full-scale step as the poll loop takes them, realTime :=
+// elapsed / 10 (0.1 s), liveTime := realTime - totalCounts x deadTimePerEvent
+// x 0.00001, and realTime held at the preset once it has reached it. The rate
+// shown is left alone. Returns 1 when the status was read, 0 otherwise.
+int ReadAnalyserView(SharedState& s, Form& f);
+
+} // namespace detkit
