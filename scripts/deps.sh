@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libftdi1-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libxml2-utils  # xmllint: the N42 output is validated in the tests
   fonts-ipafont-gothic
 )
 

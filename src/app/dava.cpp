@@ -233,6 +233,8 @@ void TForm1::buildMenu()
     menuItem(file, "Read1", "&Read");
     menuItem(file, "Write2", "&AsciiWrite");
     menuItem(file, "Write1", "&Write");
+    menuItem(file, "Import1", "Import…");     // spectra of other programs and analysers
+    menuItem(file, "ExportAs1", "Export as…");  // N42-2012, IAEA SPE, CSV, ResultDataFile XML
     file->addSeparator()->setObjectName("N1");
     connect(menuItem(file, "Exit1", "&Exit"), &QAction::triggered, this, [this] { Exit1Click(); });
 
@@ -281,8 +283,10 @@ void TForm1::showForm(Refresh refresh)
         const QString text = QString::fromStdString(ctl.text);
         b.widget->setEnabled(ctl.enabled);
         if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
-            if (edit->text() != text)
+            if (edit->text() != text) {
                 edit->setText(text);
+                edit->setCursorPosition(0);  // a message longer than the field shows its beginning
+            }
         } else if (auto* label = qobject_cast<QLabel*>(b.widget)) {
             label->setText(text);
         } else if (auto* button = qobject_cast<QAbstractButton*>(b.widget)) {

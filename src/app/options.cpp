@@ -66,6 +66,15 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--after-ms cannot be negative";
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
+        } else if (a == "--convert") {
+            if (i + 2 < args.size()) {
+                o.convertIn = args[++i];
+                o.convertOut = args[++i];
+            }
+            if (o.convertIn.empty() || o.convertOut.empty())
+                o.error = "--convert needs two files, IN and OUT";
+        } else if (a == "--to" && hasValue) {
+            o.convertTo = args[++i];
         } else if (a == "--export-ascii") {
             if (i + 2 < args.size()) {
                 o.exportAsciiIn = args[++i];
@@ -84,7 +93,7 @@ Options parseOptions(const std::vector<std::string>& args)
             (a == "--comment" ? o.comment : o.sampleId) = args[++i];
             if (args[i].size() > kHeaderTextMax)
                 o.error = a + " holds at most 31 characters";
-        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || isMeasureOption(a)) {
+        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || isMeasureOption(a) || a == "--to") {
             o.error = a + " needs a value";
         } else {
             o.error = "unknown option '" + a + "'";
@@ -94,6 +103,8 @@ Options parseOptions(const std::vector<std::string>& args)
     }
     if (o.error.empty())
         o.error = checkMeasureOptions(o);
+    if (o.error.empty() && !o.convertTo.empty() && o.convertIn.empty())
+        o.error = "--to goes with --convert";
     return o;
 }
 
@@ -107,7 +118,7 @@ std::string usageText()
            "  --autostart           open the analyser and start an acquisition once the window shows\n"
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
-           "  --info FILE.dat       describe a spectrum file and exit\n"
+           "  --info FILE           describe a spectrum file (.dat, .n42, .xml, .spe, .csv) and exit\n"
            "  --export-ascii FILE.dat OUT.txt\n"
            "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"
            "  --measure SECONDS     measure without a window: open the analyser, set it up, acquire\n"
@@ -116,6 +127,8 @@ std::string usageText()
            "  --channels N          with --measure: 256, 512, 1024, 2048 (default) or 4096\n"
            "  --comment TEXT        with --measure: the data comment, at most 31 characters\n"
            "  --sample-id TEXT      with --measure: the sample ID, at most 31 characters\n"
+           "  --convert IN OUT      write spectrum file IN in the format of OUT's extension and exit\n"
+           "  --to FORMAT           with --convert: OUT's format (dat, n42, spe, csv, resultdata)\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n";
 }

@@ -17,6 +17,9 @@ struct Options {
     std::string screenshot;    // save a grab of the main window here and exit
     int afterMs = 300;         // ... this long after the window shows
     std::string info;          // describe a spectrum file and exit
+    std::string convertIn;     // --convert IN OUT: write IN in OUT's format and exit
+    std::string convertOut;
+    std::string convertTo;     // --to: the format of OUT when its extension does not say
     std::string exportAsciiIn; // write this spectrum file as text ...
     std::string exportAsciiOut; // ... into this file, and exit
     // A measurement without a window: preset in seconds as typed, the file it

@@ -14,6 +14,8 @@
 #include "device/link.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
+#include "formats/format_handlers.h"
+#include "formats/spectrum_commands.h"
 #include "scan/scan_control.h"
 #include "scan/scan_setup_click.h"
 #include "spectra/ascii_export.h"
@@ -60,6 +62,8 @@ void Program::wireHandlers()
     w.onClick("UpDown1Down", [&s, &f] { UpDown1Click(s, f, UpDownButton::btPrev); });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
     w.onClick("Write1", [&s, &f] { Write1Click(s, f); });
+    w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
+    w.onClick("ExportAs1", [&s, &f] { ExportAs1Click(s, f); });
     w.onClick("SaveSpec", [&s, &f] { SaveSpecClick(s, f); });
     w.onClick("ReadSpec", [&s, &f] { ReadSpecClick(s, f); });
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
@@ -97,13 +101,25 @@ void Program::afterShow()
 
 int printSpectrumInfo(const std::string& path)
 {
-    // The same reader as the window's, so --info accepts exactly what a read accepts.
-    const ReadResult r = readSpectrumFile(path);
-    const std::string text = describeSpectrumFile(r);
-    std::fputs(text.c_str(), r.ok ? stdout : stderr);
-    if (!text.empty() && text.back() != '\n')
-        std::fputc('\n', r.ok ? stdout : stderr);
-    return r.ok ? 0 : 1;
+    // The same readers as the window's, so --info accepts exactly what a read or an import accepts.
+    return printCommandOutput(spectrumInfoCommand(path));
+}
+
+int convertSpectrumFile(const std::string& in, const std::string& out, const std::string& to)
+{
+    std::optional<SpectrumFormat> format;
+    if (!to.empty() && !(format = formatNamed(to))) {
+        std::fprintf(stderr, "detkit: --to takes dat, n42, spe, csv or resultdata, not '%s'\n", to.c_str());
+        return 2;
+    }
+    return printCommandOutput(convertCommand(in, out, format));
+}
+
+int printCommandOutput(const CommandOutput& o)
+{
+    std::fputs(o.out.c_str(), stdout);
+    std::fputs(o.err.c_str(), stderr);
+    return o.exitCode;
 }
 
 int exportAscii(const std::string& in, const std::string& out)

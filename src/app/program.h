@@ -38,9 +38,17 @@ private:
     std::unique_ptr<QtDialogs> dialogs_;
 };
 
-// `detkit --info FILE.dat`: prints the file's header and total count, or one
-// line saying why it is refused; returns the process exit code.
+// `detkit --info FILE`: prints the file's header and total count, or one
+// line saying why it is refused; returns the process exit code. Every
+// readable format (.dat, .n42/.xml, .spe, .csv).
 int printSpectrumInfo(const std::string& path);
+
+// `detkit --convert IN OUT [--to FORMAT]`: see convertCommand.
+int convertSpectrumFile(const std::string& in, const std::string& out, const std::string& to);
+
+struct CommandOutput;
+// Prints a command's output to stdout and stderr; returns its exit code.
+int printCommandOutput(const CommandOutput& o);
 
 // `detkit --export-ascii FILE.dat OUT.txt`: the menu's ASCII export of a
 // spectrum file. Silent on success (0); one line on stderr and 1 otherwise.

@@ -1,6 +1,7 @@
 #include "app/qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 
 #include "acquisition/rero1.h"
 #include "app/helpabout.h"
@@ -41,28 +42,47 @@ std::string QtDialogs::qtNameFilter(const std::string& filter)
 
 namespace {
 
-std::optional<std::string> runFileDialog(QWidget* owner, const FileDialogOptions& options, bool save)
+std::optional<SaveChoice> runFileDialog(QWidget* owner, const FileDialogOptions& options, bool save)
 {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // No filter: Qt's own "All Files (*)" rather than an empty choice.
-    if (!options.filter.empty())
-        dialog.setNameFilter(QString::fromStdString(QtDialogs::qtNameFilter(options.filter)));
+    QStringList filters;
+    if (!options.filter.empty()) {
+        filters = QString::fromStdString(QtDialogs::qtNameFilter(options.filter)).split(";;");
+        dialog.setNameFilters(filters);
+    }
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
+    if (save && filters.size() > 1) {
+        // With several formats on offer, a typed name without extension gets the chosen filter's.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            const QRegularExpressionMatch m = QRegularExpression(R"(\(\*\.(\w+))").match(filter);
+            if (m.hasMatch())
+                dialog.setDefaultSuffix(m.captured(1));
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    return SaveChoice{dialog.selectedFiles().front().toStdString(),
+                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
 }
 
 }  // namespace
 
 std::optional<std::string> QtDialogs::openFileName(const FileDialogOptions& options)
 {
-    return runFileDialog(owner_, options, false);
+    const auto choice = runFileDialog(owner_, options, false);
+    return choice ? std::optional(choice->path) : std::nullopt;
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const FileDialogOptions& options)
+{
+    const auto choice = runFileDialog(owner_, options, true);
+    return choice ? std::optional(choice->path) : std::nullopt;
+}
+
+std::optional<SaveChoice> QtDialogs::saveFileChoice(const FileDialogOptions& options)
 {
     return runFileDialog(owner_, options, true);
 }

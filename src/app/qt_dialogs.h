@@ -16,6 +16,7 @@ public:
 
     std::optional<std::string> openFileName(const FileDialogOptions& options) override;
     std::optional<std::string> saveFileName(const FileDialogOptions& options) override;
+    std::optional<SaveChoice> saveFileChoice(const FileDialogOptions& options) override;
     void showAbout() override;
     bool runMcaSetUp(McaSettings& settings) override;
     bool runScanSetUp(ScanSettings& settings) override;

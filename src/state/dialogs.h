@@ -15,12 +15,27 @@ struct FileDialogOptions {
     std::string defaultExtension;  // "dat", added when the typed name has none
 };
 
+// A save dialog's answer with the filter the operator left selected (its
+// index among the caption|pattern pairs), which can choose the file's format.
+struct SaveChoice {
+    std::string path;
+    int filterIndex = 0;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // The chosen path, or nothing when the operator cancels.
     virtual std::optional<std::string> openFileName(const FileDialogOptions& options) = 0;
     virtual std::optional<std::string> saveFileName(const FileDialogOptions& options) = 0;
+    // The save dialog, telling the filter too; without one, the first filter.
+    virtual std::optional<SaveChoice> saveFileChoice(const FileDialogOptions& options)
+    {
+        auto path = saveFileName(options);
+        if (!path)
+            return std::nullopt;
+        return SaveChoice{*path, 0};
+    }
     virtual void showAbout() = 0;
     // The MCA set-up dialog, loaded from `settings`. Only OK stores the
     // operator's edits into `settings` and returns true; Cancel, Escape and the

@@ -206,5 +206,15 @@ TEST(About, BoxAndPicture)
     EXPECT_GT(lit, 90);
 }
 
+TEST_F(MainWindow, FileMenuOffersImportAndExportAfterWrite)
+{
+    QStringList items;
+    for (QAction* a : child<QMenu>("File1")->actions())
+        items << (a->isSeparator() ? QString("-") : a->objectName() + " " + a->text());
+    const int write = static_cast<int>(items.indexOf("Write1 &Write"));
+    ASSERT_GE(write, 0) << items.join(", ").toStdString();
+    EXPECT_EQ(items.mid(write + 1, 2), (QStringList{"Import1 Import\u2026", "ExportAs1 Export as\u2026"}));
+}
+
 }  // namespace
 }  // namespace detkit

@@ -72,5 +72,16 @@ TEST(Options, BadInputIsExplained)
         EXPECT_EQ(parseOptions(c.args).error, c.error);
 }
 
+TEST(Options, ConvertTakesTwoFilesAndAnOptionalFormat)
+{
+    const Options o = parseOptions({"--convert", "in.spe", "out.xml", "--to", "resultdata"});
+    EXPECT_EQ(o.convertIn, "in.spe");
+    EXPECT_EQ(o.convertOut, "out.xml");
+    EXPECT_EQ(o.convertTo, "resultdata");
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_EQ(parseOptions({"--convert", "in.spe"}).error, "--convert needs two files, IN and OUT");
+    EXPECT_EQ(parseOptions({"--to", "spe"}).error, "--to goes with --convert");
+}
+
 } // namespace
 } // namespace detkit

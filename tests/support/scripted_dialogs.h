@@ -17,6 +17,8 @@ public:
     // Answers in order; an empty queue answers "cancel".
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
+    // The filter left selected with each save answer that saveFileChoice gives; 0 when none is queued.
+    std::deque<int> saveFilterAnswers;
     // The operator's part of the MCA set-up dialog; unset means Cancel.
     std::function<bool(McaSettings&)> mcaSetUp;
     // The operator's part of the scan set-up dialog; unset means Cancel.
@@ -38,6 +40,16 @@ public:
         saveCalls.push_back(options);
         return next(saveAnswers);
     }
+    std::optional<SaveChoice> saveFileChoice(const FileDialogOptions& options) override
+    {
+        auto path = saveFileName(options);
+        const int filter = saveFilterAnswers.empty() ? 0 : saveFilterAnswers.front();
+        if (!saveFilterAnswers.empty())
+            saveFilterAnswers.pop_front();
+        if (!path)
+            return std::nullopt;
+        return SaveChoice{*path, filter};
+    }
     void showAbout() override { ++aboutShown; }
     bool runMcaSetUp(McaSettings& settings) override
     {
@@ -50,7 +62,7 @@ public:
         return scanSetUp ? scanSetUp(settings) : false;
     }
 
-private:
+  private:
     static std::optional<std::string> next(std::deque<std::optional<std::string>>& q)
     {
         if (q.empty())
@@ -61,4 +73,4 @@ private:
     }
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -1,0 +1,410 @@
+#include "formats/csv_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "formats/text_numbers.h"
+
+namespace detkit {
+
+namespace {
+
+enum class Column { channel, energy, counts };
+
+// Splits one CSV line into fields; quotes as in RFC 4180 ("" is a quote).
+bool splitCsv(std::string_view line, std::vector<std::string>& fields)
+{
+    fields.clear();
+    std::string field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && std::string(trimmed(field)).empty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+            field.clear();
+        } else if (c == ',') {
+            fields.push_back(wasQuoted ? field : std::string(trimmed(field)));
+            field.clear();
+            wasQuoted = false;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted)
+        return false;
+    fields.push_back(wasQuoted ? field : std::string(trimmed(field)));
+    return true;
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The role of a named column, or nothing. A unit in brackets must be keV for
+// the energy and is ignored for the others.
+std::optional<Column> columnNamed(std::string_view name)
+{
+    std::string n = lower(trimmed(name));
+    std::string unit;
+    if (const auto open = n.find_first_of("(["); open != std::string::npos) {
+        const auto close = n.find_first_of(")]", open);
+        unit = std::string(trimmed(
+            std::string_view(n).substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1)));
+        n = std::string(trimmed(std::string_view(n).substr(0, open)));
+    }
+    if (n == "channel" || n == "ch" || n == "chan" || n == "channels")
+        return Column::channel;
+    if ((n == "energy" || n == "e") && (unit.empty() || unit == "kev"))
+        return Column::energy;
+    if (n == "counts" || n == "count" || n == "data")
+        return Column::counts;
+    return std::nullopt;
+}
+
+// Decimals written after the point of a number ("2.50" has 2).
+int decimalsOf(std::string_view token)
+{
+    const auto dot = token.find('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    int d = 0;
+    for (std::size_t i = dot + 1; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])); ++i)
+        ++d;
+    return d;
+}
+
+struct EnergyPoint {
+    double channel;
+    double energy;
+    std::size_t line;
+};
+
+// The polynomial through the points at the given indexes (Lagrange), as
+// coefficients low order first; 2 or 3 points.
+std::vector<double> polynomialThrough(const std::vector<EnergyPoint>& p, std::initializer_list<std::size_t> at)
+{
+    std::vector<double> c(at.size(), 0.0);
+    for (const std::size_t i : at) {
+        // Basis polynomial of point i: product over the others of (x - xj) / (xi - xj).
+        std::vector<double> basis{1.0};
+        double denominator = 1.0;
+        for (const std::size_t j : at) {
+            if (j == i)
+                continue;
+            std::vector<double> next(basis.size() + 1, 0.0);
+            for (std::size_t k = 0; k < basis.size(); ++k) {
+                next[k] -= basis[k] * p[j].channel;
+                next[k + 1] += basis[k];
+            }
+            basis = next;
+            denominator *= p[i].channel - p[j].channel;
+        }
+        for (std::size_t k = 0; k < basis.size(); ++k)
+            c[k] += p[i].energy * basis[k] / denominator;
+    }
+    return c;
+}
+
+// The calibration the energy column describes, or the reason it describes none.
+std::optional<std::vector<double>> fitEnergies(const std::vector<EnergyPoint>& p, int decimals, std::string& error)
+{
+    if (p.size() < 2)
+        return std::vector<double>{};
+    const double step = (p.back().energy - p.front().energy) / (p.back().channel - p.front().channel);
+    if (!(step > 0)) {
+        error = lineRef(p.back().line) + "energies do not rise with the channel";
+        return std::nullopt;
+    }
+    const double tolerance = 0.05 * step + 0.5 * std::pow(10.0, -decimals);
+    std::size_t worst = 0;
+    auto fits = [&](const std::vector<double>& c) {
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (std::fabs(calibrationEnergy(c, p[i].channel) - p[i].energy) > tolerance) {
+                worst = i;
+                return false;
+            }
+        }
+        return true;
+    };
+    if (auto line = polynomialThrough(p, {0, p.size() - 1}); fits(line))
+        return line;
+    if (p.size() >= 3) {
+        if (auto parabola = polynomialThrough(p, {0, p.size() / 2, p.size() - 1}); fits(parabola))
+            return parabola;
+    }
+    error = lineRef(p[worst].line) + "the energies do not follow a calibration line or parabola";
+    return std::nullopt;
+}
+
+struct CsvReader {
+    SpectrumRecord record;
+    bool calibrationGiven = false;
+    std::string error;
+
+    bool metaLine(std::string_view line, std::size_t index)
+    {
+        std::vector<std::string> f;
+        if (!splitCsv(line, f)) {
+            error = lineRef(index) + "a quote is not closed";
+            return false;
+        }
+        if (f.empty())
+            return true;
+        const std::string key = lower(f[0]);
+        auto number = [&](std::size_t i, double& out, const char* what) {
+            const auto v = i < f.size() ? parseReal(f[i]) : std::nullopt;
+            if (!v || *v < 0) {
+                error = lineRef(index) + what + " is not a number of seconds";
+                return false;
+            }
+            out = *v;
+            return true;
+        };
+        if (key == "live time (s)") {
+            for (std::size_t i = 0; i + 1 < f.size(); i += 2) {
+                const std::string k = lower(f[i]);
+                if (k == "live time (s)" && !number(i + 1, record.liveTime, "live time"))
+                    return false;
+                if (k == "real time (s)" && !number(i + 1, record.realTime, "real time"))
+                    return false;
+                if (k == "start") {
+                    record.start = parseIsoDateTime(f[i + 1]);
+                    if (!record.start) {
+                        error = lineRef(index) + "start is not yyyy-mm-ddThh:mm:ss";
+                        return false;
+                    }
+                }
+            }
+        } else if (key == "calibration (kev)") {
+            record.calibration.clear();
+            for (std::size_t i = 1; i < f.size(); ++i) {
+                const auto v = parseReal(f[i]);
+                if (!v) {
+                    error = lineRef(index) + "calibration term is not a number";
+                    return false;
+                }
+                record.calibration.push_back(*v);
+            }
+            calibrationGiven = true;
+        } else if (key == "sample id" && f.size() > 1) {
+            record.sampleId = f[1];
+        } else if (key == "comment" && f.size() > 1) {
+            record.title = f[1];
+        }
+        return true;
+    }
+};
+
+bool allNumbers(const std::vector<std::string>& fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return parseReal(f).has_value(); });
+}
+
+// Whether a first column counts up by one from a whole number.
+bool looksLikeChannels(const std::vector<std::vector<std::string>>& rows)
+{
+    double expected = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto v = parseReal(rows[i][0]);
+        if (!v || std::trunc(*v) != *v || (i > 0 && *v != expected))
+            return false;
+        expected = *v + 1;
+    }
+    return true;
+}
+
+std::string quoted(std::string_view text)
+{
+    const std::string one = oneLine(text);
+    if (one.find_first_of(",\"") == std::string::npos && trimmed(one) == one)
+        return one;
+    std::string out = "\"";
+    for (const char c : one) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string fixed4(double v)
+{
+    std::array<char, 48> buf{};
+    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 4);
+    return ec == std::errc() ? std::string(buf.data(), end) : realText(v);
+}
+
+} // namespace
+
+FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() > kMaxFormatFileBytes)
+        return formatRefusal("file is larger than " + std::to_string(kMaxFormatFileBytes) + " bytes");
+    std::string error;
+    std::string_view text = textOf(bytes, error);
+    if (!error.empty())
+        return formatRefusal(error);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3); // a byte-order mark, as spreadsheets write
+
+    CsvReader reader;
+    std::vector<Column> columns;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::size_t> rowLines;
+    const auto lines = splitLines(text);
+    std::vector<std::string> fields;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = trimmed(lines[i]);
+        if (line.empty())
+            continue;
+        if (line.front() == '#') {
+            if (!reader.metaLine(line.substr(1), i))
+                return formatRefusal(reader.error);
+            continue;
+        }
+        if (!splitCsv(line, fields))
+            return formatRefusal(lineRef(i) + "a quote is not closed");
+        if (!allNumbers(fields)) {
+            if (!columns.empty() || !rows.empty())
+                return formatRefusal(lineRef(i) + (rows.empty() ? "a second header line" : "a value is not a number"));
+            for (const auto& name : fields) {
+                const auto c = columnNamed(name);
+                if (!c)
+                    return formatRefusal(lineRef(i) + "column '" + name + "' is not channel, energy or counts");
+                columns.push_back(*c);
+            }
+            continue;
+        }
+        if (rows.size() == kMaxRecordChannels)
+            return formatRefusal(lineRef(i) + "more than " + std::to_string(kMaxRecordChannels) + " channels");
+        rows.push_back(fields);
+        rowLines.push_back(i);
+    }
+    if (rows.empty())
+        return formatRefusal("no counts");
+
+    const std::size_t width = columns.empty() ? rows.front().size() : columns.size();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].size() != width)
+            return formatRefusal(lineRef(rowLines[r]) + std::to_string(rows[r].size()) + " values where " +
+                                 std::to_string(width) + " were expected");
+    if (columns.empty()) {
+        if (width == 3)
+            columns = {Column::channel, Column::energy, Column::counts};
+        else if (width == 2)
+            columns = {looksLikeChannels(rows) ? Column::channel : Column::energy, Column::counts};
+    }
+    const auto countOf = [&](Column c) { return std::count(columns.begin(), columns.end(), c); };
+    if ((width != 2 && width != 3) || countOf(Column::counts) != 1 || countOf(Column::channel) > 1 ||
+        countOf(Column::energy) > 1 || (width == 3 && countOf(Column::channel) != 1))
+        return formatRefusal(lineRef(rowLines.front()) +
+                             "expected channel,counts / energy,counts / channel,energy,counts");
+
+    SpectrumRecord& rec = reader.record;
+    std::vector<EnergyPoint> energies;
+    int decimals = 0;
+    std::optional<double> nextChannel;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string why;
+        // The channel first: it decides where this row's count goes.
+        std::vector<std::size_t> order(width);
+        for (std::size_t k = 0; k < width; ++k)
+            order[k] = k;
+        std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return columns[k] == Column::channel; });
+        for (const std::size_t k : order) {
+            const std::string& v = rows[r][k];
+            if (columns[k] == Column::counts) {
+                const auto count = parseCount(v, why);
+                if (!count)
+                    return formatRefusal(lineRef(rowLines[r]) + why);
+                rec.counts.push_back(*count);
+            } else if (columns[k] == Column::channel) {
+                const double ch = *parseReal(v);
+                if (std::trunc(ch) != ch || ch < 0 || (nextChannel && ch != *nextChannel) ||
+                    ch >= static_cast<double>(kMaxRecordChannels))
+                    return formatRefusal(lineRef(rowLines[r]) + "channel " + v +
+                                         (nextChannel ? " where " + realText(*nextChannel) + " was expected"
+                                                      : " is not a channel number"));
+                if (!nextChannel)
+                    rec.counts.assign(static_cast<std::size_t>(ch), 0); // channels below the first are empty
+                nextChannel = ch + 1;
+            } else {
+                decimals = std::max(decimals, decimalsOf(v));
+                energies.push_back({0, *parseReal(v), rowLines[r]});
+            }
+        }
+        if (!energies.empty())
+            energies.back().channel = static_cast<double>(rec.counts.size() - 1);
+    }
+    if (rec.counts.size() > kMaxRecordChannels)
+        return formatRefusal("more than " + std::to_string(kMaxRecordChannels) + " channels");
+    if (!reader.calibrationGiven) {
+        const auto fitted = fitEnergies(energies, decimals, error);
+        if (!fitted)
+            return formatRefusal(error);
+        rec.calibration = *fitted;
+    }
+    if (std::string why = checkRecord(rec); !why.empty())
+        return formatRefusal(why);
+    FormatReadResult out;
+    out.ok = true;
+    out.spectra.push_back(std::move(rec));
+    return out;
+}
+
+EncodeResult encodeCsv(std::span<const SpectrumRecord> records)
+{
+    if (records.empty())
+        return encodeRefusal("no spectrum to write");
+    const SpectrumRecord& r = records.front();
+    std::vector<std::string> notes = oneSpectrumNotes(records.size(), "a CSV file");
+
+    const std::string eol = "\r\n";
+    std::string out = "# Live time (s)," + fixedText(r.liveTime) + ",Real time (s)," + fixedText(r.realTime);
+    if (r.start)
+        out += ",Start," + isoDateTime(*r.start);
+    out += eol;
+    // The energy column only when every energy is a number a reader can take back.
+    bool calibrated = !r.calibration.empty();
+    for (std::size_t i = 0; calibrated && i < r.counts.size(); ++i)
+        calibrated = std::isfinite(calibrationEnergy(r.calibration, static_cast<double>(i)));
+    if (!r.calibration.empty()) {
+        out += "# Calibration (keV)";
+        for (const double c : r.calibration)
+            out += "," + realText(c);
+        out += eol;
+    }
+    if (!r.sampleId.empty())
+        out += "# Sample ID," + quoted(r.sampleId) + eol;
+    if (!r.title.empty())
+        out += "# Comment," + quoted(r.title) + eol;
+    out += calibrated ? "Channel,Energy,Counts" + eol : "Channel,Counts" + eol;
+    for (std::size_t i = 0; i < r.counts.size(); ++i) {
+        out += std::to_string(i) + ",";
+        if (calibrated)
+            out += fixed4(calibrationEnergy(r.calibration, static_cast<double>(i))) + ",";
+        out += std::to_string(r.counts[i]) + eol;
+    }
+    return encodedText(out, std::move(notes));
+}
+
+} // namespace detkit

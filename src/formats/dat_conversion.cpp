@@ -1,0 +1,131 @@
+#include "formats/dat_conversion.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "formats/rebin.h"
+#include "formats/text_numbers.h"
+#include "platform/format.h"
+#include "spectra/spectrum_header_codec.h"
+
+namespace detkit {
+
+namespace {
+
+std::int32_t tenths(double seconds)
+{
+    const double t = std::round(seconds * 10.0);
+    return t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
+                                                                              : static_cast<std::int32_t>(t);
+}
+
+template <std::size_t N>
+void putText(std::array<char, N>& field, const std::string& text, const char* what, std::vector<std::string>& notes)
+{
+    const std::string cut = cutUtf8(oneLine(text), N - 1);
+    if (cut.size() < text.size())
+        notes.push_back(std::string(what) + " cut to " + std::to_string(N - 1) + " bytes");
+    setHeaderText(field, cut);
+}
+
+// The double a float's shortest decimal names: 1.016f becomes 1.016, not
+// 1.0160000324..., so a calibration typed as 1.016 is written as 1.016.
+double decimalOf(float f)
+{
+    std::array<char, 32> buf{};
+    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), f);
+    return ec == std::errc() ? parseReal(std::string_view(buf.data(), end)).value_or(f) : f;
+}
+
+} // namespace
+
+int datChannelsFor(std::size_t n)
+{
+    if (n <= 256)
+        return 256;
+    if (n > 4096)
+        return 0;
+    return static_cast<int>((n + 511) / 512 * 512);
+}
+
+DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
+{
+    DatConversion c;
+    DatSpectrum& out = c.spectrum;
+    out.measurementClass = record.measurementClass;
+    SpectrumHeader& h = out.header;
+    setHeaderText(h.maker, kMakerText);
+
+    if (!record.calibration.empty()) {
+        const RebinResult rebinned = rebinToAnalyserScale(record.counts, record.calibration);
+        if (!rebinned.ok) {
+            c.reason = rebinned.reason;
+            return c;
+        }
+        out.counts = rebinned.counts;
+        h.calibMarker = 0.0f;
+        h.calibGain = static_cast<float>(kAnalyserKeVPerChannel);
+        h.calibOffset = static_cast<float>(kAnalyserKeVPerChannel / 2);
+        out.notes.push_back(Format("rebinned from %zu channels onto %d channels of %.6g keV", record.channels(),
+                                   kAnalyserChannels, kAnalyserKeVPerChannel));
+        const auto below = static_cast<long long>(rebinned.below), above = static_cast<long long>(rebinned.above);
+        if (below != 0 && above != 0)
+            out.notes.push_back(
+                Format("%lld counts below 0 keV and %lld above %g keV dropped", below, above, kAnalyserFullScaleKeV));
+        else if (below != 0)
+            out.notes.push_back(Format("%lld counts below 0 keV dropped", below));
+        else if (above != 0)
+            out.notes.push_back(Format("%lld counts above %g keV dropped", above, kAnalyserFullScaleKeV));
+    } else if (purpose == DatPurpose::analysis) {
+        c.reason = "no energy calibration: the spectrum can be viewed but not analysed";
+        return c;
+    } else {
+        const int channels = datChannelsFor(record.channels());
+        if (channels == 0) {
+            c.reason =
+                std::to_string(record.channels()) + " channels and no energy calibration: at most 4096 can be shown";
+            return c;
+        }
+        out.counts = record.counts;
+        out.counts.resize(static_cast<std::size_t>(channels), 0);
+        if (static_cast<std::size_t>(channels) != record.channels())
+            out.notes.push_back(Format("padded from %zu to %d channels with empty ones", record.channels(), channels));
+    }
+    h.channels = static_cast<std::int16_t>(out.counts.size());
+
+    if (record.start) {
+        h.acqYear = static_cast<std::int16_t>(record.start->year);
+        h.acqMonth = static_cast<std::int16_t>(record.start->month);
+        h.acqDay = static_cast<std::int16_t>(record.start->day);
+        h.acqHour = static_cast<std::int16_t>(record.start->hour);
+        h.acqMinute = static_cast<std::int16_t>(record.start->minute);
+        h.acqSecond = static_cast<std::int16_t>(record.start->second);
+    }
+    h.liveTime = tenths(record.liveTime);
+    h.realTime = tenths(record.realTime);
+    putText(h.comment, record.title, "comment", out.notes);
+    putText(h.sampleId, record.sampleId, "sample ID", out.notes);
+    c.ok = true;
+    return c;
+}
+
+SpectrumRecord recordFromDat(const SpectrumHeader& header, std::span<const std::int32_t> counts)
+{
+    SpectrumRecord r;
+    r.counts.assign(counts.begin(), counts.end());
+    r.liveTime = header.liveTime / 10.0;
+    r.realTime = header.realTime / 10.0;
+    if (header.calibMarker != 1.0f && std::isfinite(header.calibGain) && std::isfinite(header.calibOffset))
+        r.calibration = trimCalibration({decimalOf(header.calibOffset), decimalOf(header.calibGain)});
+    const DateTime start{header.acqYear, header.acqMonth,  header.acqDay,
+                         header.acqHour, header.acqMinute, header.acqSecond};
+    if (validDateTime(start))
+        r.start = start;
+    r.title = headerText(header.comment);
+    r.sampleId = headerText(header.sampleId);
+    return r;
+}
+
+} // namespace detkit
