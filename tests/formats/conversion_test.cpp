@@ -11,7 +11,7 @@
 #include "formats/spectrum_commands.h"
 #include "formats_test_support.h"
 #include "spectra/spectrum_header_codec.h"
-#include "support/file_size_limit.h"
+#include "support/limited_child.h"
 
 namespace detkit {
 namespace {
