@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "analysis/analyze_command.h"
 #include "app/dava.h"
 #include "app/measure.h"
 #include "app/options.h"
@@ -46,6 +47,18 @@ int measure(int argc, char** argv, const detkit::Options& options)
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     return detkit::measureCommand(options, &interrupted);
+}
+
+// --analyze: the window's handlers redraw the plot, whose text needs a GUI
+// application; the offscreen platform needs no display.
+int analyze(int argc, char** argv, const detkit::Options& options)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLoggingCategory::setFilterRules("*.warning=false");
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    return detkit::printCommandOutput(
+        detkit::analyzeCommand(options.analyzeSample, options.analyzeBackground, options.recalc));
 }
 
 } // namespace
@@ -80,6 +93,8 @@ int main(int argc, char** argv)
     }
     if (!options.measure.empty())
         return measure(argc, argv, options);
+    if (!options.analyzeSample.empty())
+        return analyze(argc, argv, options);
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

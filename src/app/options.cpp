@@ -35,6 +35,16 @@ std::string checkMeasureOptions(const Options& o)
     return o.output.empty() ? "--measure needs --output FILE.dat" : std::string();
 }
 
+void parseAnalyze(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    if (i + 2 < args.size()) {
+        o.analyzeSample = args[++i];
+        o.analyzeBackground = args[++i];
+    }
+    if (o.analyzeSample.empty() || o.analyzeBackground.empty())
+        o.error = "--analyze needs two files, SAMPLE and BACKGROUND";
+}
+
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& args)
@@ -73,6 +83,10 @@ Options parseOptions(const std::vector<std::string>& args)
             }
             if (o.convertIn.empty() || o.convertOut.empty())
                 o.error = "--convert needs two files, IN and OUT";
+        } else if (a == "--analyze") {
+            parseAnalyze(args, i, o);
+        } else if (a == "--recalc") {
+            o.recalc = true;
         } else if (a == "--to" && hasValue) {
             o.convertTo = args[++i];
         } else if (a == "--export-ascii") {
@@ -105,6 +119,8 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = checkMeasureOptions(o);
     if (o.error.empty() && !o.convertTo.empty() && o.convertIn.empty())
         o.error = "--to goes with --convert";
+    if (o.error.empty() && o.recalc && o.analyzeSample.empty())
+        o.error = "--recalc goes with --analyze";
     return o;
 }
 
@@ -129,6 +145,10 @@ std::string usageText()
            "  --sample-id TEXT      with --measure: the sample ID, at most 31 characters\n"
            "  --convert IN OUT      write spectrum file IN in the format of OUT's extension and exit\n"
            "  --to FORMAT           with --convert: OUT's format (dat, n42, spe, csv, resultdata)\n"
+           "  --analyze SAMPLE BACKGROUND\n"
+           "                        the Bq/kg calculation of \"  Bq. Calic\" on two spectrum files: print\n"
+           "                        the four activities and the window sums, and exit\n"
+           "  --recalc              with --analyze: then apply \"Re Calic\" (baseline test, coefficient set)\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n";
 }

@@ -27,6 +27,7 @@ public:
 
 private:
     void wireHandlers();
+    void wireAnalysis();
 
     Options options_;
     SystemClock clock_;
