@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include "analysis/analyze_command.h"
@@ -16,13 +17,13 @@
 namespace detkit {
 namespace {
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
-Run detkit(const QStringList& args)
+ProgramRun detkit(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral(DETKIT_EXE), args);
@@ -68,7 +69,7 @@ TEST_F(AnalyzeExecutable, PrintsWhatTheWindowShows)
         QStringList args = {"--analyze", QString::fromStdString(sample), QString::fromStdString(background)};
         if (recalc)
             args << "--recalc";
-        const Run r = detkit(args);
+        const ProgramRun r = detkit(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, window(sample, background, recalc)) << "recalc " << recalc;
@@ -96,13 +97,13 @@ TEST_F(AnalyzeExecutable, RefusalsGiveOneLineAndAFailingExitCode)
         {sample, noTime, "no real time"},
     };
     for (const Case& c : cases) {
-        const Run r = detkit({"--analyze", QString::fromStdString(c.sample), QString::fromStdString(c.background)});
+        const ProgramRun r = detkit({"--analyze", QString::fromStdString(c.sample), QString::fromStdString(c.background)});
         EXPECT_EQ(r.exitCode, 1) << c.says;
         EXPECT_EQ(r.out, "") << c.says;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    const Run usage = detkit({"--recalc"});
+    const ProgramRun usage = detkit({"--recalc"});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_NE(usage.err.find("--recalc goes with --analyze"), std::string::npos);
 }

@@ -101,15 +101,19 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
         expected[w] = net * static_cast<double>(effectiveFactor(0, static_cast<int>(w)));
     }
     const double potassium = std::max(expected[0] - expected[2], 0.0);
+    // Rows made by difference carry the counting error of both windows.
+    const auto both = [](float a, float b) { return std::hypot(static_cast<double>(a), static_cast<double>(b)); };
     struct Row {
         std::size_t row;
         double expected;
+        double sigma;
     };
-    for (const Row& c : {Row{0, expected[1]}, Row{1, expected[2]}, Row{2, expected[1] - expected[2]},
-                         Row{3, potassium}}) {
+    for (const Row& c : {Row{0, expected[1], r[0].uncertainty}, Row{1, expected[2], r[1].uncertainty},
+                         Row{2, expected[1] - expected[2], both(r[0].uncertainty, r[1].uncertainty)},
+                         Row{3, potassium, both(r[3].uncertainty, r[1].uncertainty)}}) {
         const ActivityRow& got = r[c.row];
         EXPECT_GT(got.activity, 1.0f) << got.name;
-        EXPECT_NEAR(got.activity, c.expected, 3.0 * got.uncertainty)
+        EXPECT_NEAR(got.activity, c.expected, 3.0 * c.sigma)
             << got.name << ": " << got.activity << " +/- " << got.uncertainty << ", simulated " << c.expected;
     }
 }
