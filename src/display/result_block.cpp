@@ -28,11 +28,16 @@ void DrawResultBlock(SharedState& s, Form& f)
 {
     if (s.ResultsShown != 1)
         return;
-    const ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet);
+    ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet);
     s.RoiTable[1].name = "Cs-All";
     s.RoiTable[2].name = "Cs-134";
     s.RoiTable[3].name = "Cs-137";
     s.RoiTable[0].name = "K-40";
+    // A file read into memory 1 since the calculation ("&Read" leaves the block
+    // shown) would put its real time under the old window sums.
+    const AnalysisSource& sample = s.AnalysisSources[0];
+    if (e.results && sample.valid == 1 && s.mem(1).header.realTime != sample.processed.header.realTime)
+        e = {std::nullopt, "Error ! Sample Changed"};
     if (!e.results) {
         f.Edit1.text = e.reason;
         return;

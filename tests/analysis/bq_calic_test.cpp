@@ -243,5 +243,23 @@ TEST_F(BqCalic, ARedrawWithoutASampleRealTimeShowsNoResult)
     EXPECT_EQ(f.Edit1.text, "Error ! Sample RealTime 0");
 }
 
+// Fault: "&Read" into memory 1 leaves the block shown, and the next redraw
+// put the new file's real time under the old window sums.
+TEST_F(BqCalic, ANewSampleUnderOldSumsShowsNoResult)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    dialogs.openAnswers = {write("other.dat", 2048, 7200, sampleCounts)};
+    f.Mem3Spec.checked = false;
+    f.Mem1Spec.checked = true;
+    Read1Click(s, f);
+    EXPECT_EQ(s.ResultsShown, 1);
+    EXPECT_EQ(aquaPixelsInResultBlock(), 0);
+    EXPECT_EQ(f.Edit1.text, "Error ! Sample Changed");
+    // Calculated again, it is the new sample's result.
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    EXPECT_GT(aquaPixelsInResultBlock(), 100);
+}
+
 } // namespace
 } // namespace detkit
