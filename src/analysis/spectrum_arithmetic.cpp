@@ -28,13 +28,13 @@ std::int32_t countNear(std::span<const std::int32_t> s, int n, int c)
 
 } // namespace
 
-std::int32_t truncToInt32(double x)
+std::int32_t truncToInt32(long double x)
 {
     if (std::isnan(x))
         return 0;
-    if (x >= 2147483647.0)
+    if (x >= 2147483647.0L)
         return std::numeric_limits<std::int32_t>::max();
-    if (x <= -2147483648.0)
+    if (x <= -2147483648.0L)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(x);
 }
@@ -112,8 +112,8 @@ void subtractBackground(std::span<const std::int32_t> sample, std::span<std::int
 {
     n = heldTo(heldTo(heldTo(n, sample.size()), background.size()), net.size());
     for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) {
-        const std::int32_t s =
-            truncToInt32(static_cast<double>(static_cast<long double>(background[c]) * static_cast<long double>(r)));
+        // int32 x float is exact in extended precision; a double could round it up to the next integer.
+        const std::int32_t s = truncToInt32(static_cast<long double>(background[c]) * static_cast<long double>(r));
         net[c] = heldSum(std::int64_t{sample[c]} - s);
         background[c] = s;
     }
@@ -147,7 +147,7 @@ float trapezoidBaseline(std::span<const std::int32_t> spectrum, int n, int lo, i
     right += static_cast<float>(countNear(spectrum, n, hi + 3));
     const auto L = static_cast<float>(static_cast<long double>(left) * (1.0L / 3.0L));
     const auto R = static_cast<float>(static_cast<long double>(right) * (1.0L / 3.0L));
-    return static_cast<float>(static_cast<double>(L + R) * static_cast<double>(hi - lo) * 0.5);
+    return static_cast<float>(static_cast<double>(L + R) * (static_cast<double>(hi) - lo) * 0.5);
 }
 
 } // namespace detkit

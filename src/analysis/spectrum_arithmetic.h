@@ -14,7 +14,7 @@ namespace detkit {
 
 // x truncated toward zero, held to the int32 range; NaN gives 0. Counts never
 // come near the limits; this only keeps a damaged file from undefined behaviour.
-std::int32_t truncToInt32(double x);
+std::int32_t truncToInt32(long double x);
 
 // The spike pass of smoothSpectrum alone, in place over channels 10 .. n-6;
 // `scratch` receives the seven-channel means.

@@ -142,6 +142,12 @@ TEST(BackgroundSubtraction, ScalesByTheRatioOfRealTimes)
     subtractBackground(Counts{0, 0}, b2, n2, *backgroundScale(10, 30), 2);
     EXPECT_EQ(b2, (Counts{2, -2}));
     EXPECT_EQ(n2, (Counts{-2, 2}));
+
+    // 2130706433 x (1 - 2^-24) lies 2^-24 below 2130706306; a double would round it up.
+    Counts b3 = {2130706433};
+    Counts n3(1);
+    subtractBackground(Counts{0}, b3, n3, 1.0f - 0x1p-24f, 1);
+    EXPECT_EQ(b3[0], 2130706305);
 }
 
 TEST(WindowSums, CompressedWindowsCoverTheirUncompressedChannels)
