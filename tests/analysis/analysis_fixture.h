@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bq_calic.h"
+#include "spectra/file_handlers.h"
 #include "spectra/spectrum_file.h"
 #include "state/form.h"
 #include "state/shared_state.h"
@@ -45,6 +47,26 @@ inline SpectrumHeader headerOf(int channels, std::int32_t realTime)
     h.liveTime = realTime;
     h.presetTime = realTime;
     return h;
+}
+
+// The window after the operator's "ReadSpec" and "BG File" on two files and
+// a press of "  Bq. Calic".
+struct WindowAnalysis {
+    std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
+    Form f;
+    ScriptedDialogs dialogs;
+};
+
+inline std::unique_ptr<WindowAnalysis> analyseInWindow(const std::string& sample, const std::string& background)
+{
+    auto w = std::make_unique<WindowAnalysis>();
+    SharedState& s = *w->state;
+    s.io.dialogs = &w->dialogs;
+    w->dialogs.openAnswers = {sample, background};
+    ReadSpecClick(s, w->f);
+    BGfileClick(s, w->f);
+    BqCalicClick(s, w->f);
+    return w;
 }
 
 class AnalysisFixture : public ::testing::Test {

@@ -44,18 +44,11 @@ class AnalyzeExecutable : public ::testing::Test {
     // What the window shows after ReadSpec, BG File, "  Bq. Calic" (and "Re Calic").
     std::string window(const std::string& sample, const std::string& background, bool recalc)
     {
-        auto state = std::make_unique<SharedState>();
-        SharedState& s = *state;
-        Form f;
-        ScriptedDialogs dialogs;
-        s.io.dialogs = &dialogs;
-        dialogs.openAnswers = {sample, background};
-        ReadSpecClick(s, f);
-        BGfileClick(s, f);
-        BqCalicClick(s, f);
+        const auto w = test::analyseInWindow(sample, background);
+        SharedState& s = *w->state;
         if (recalc)
-            ExpertModeClick(s, f);
-        EXPECT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+            ExpertModeClick(s, w->f);
+        EXPECT_EQ(s.ResultsShown, 1) << w->f.Edit1.text;
         return analysisReport(s);
     }
     QTemporaryDir dir;

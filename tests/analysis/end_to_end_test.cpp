@@ -14,7 +14,7 @@
 #include "display/result_block.h"
 #include "platform/clock.h"
 #include "spectra/file_handlers.h"
-#include "support/scripted_dialogs.h"
+#include "analysis_fixture.h"
 
 namespace detkit {
 namespace {
@@ -74,16 +74,9 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
     acquire(sim, clock, false, backgroundPath, kSeconds);
 
     // The operator's way: ReadSpec, BG File, "  Bq. Calic".
-    auto state = std::make_unique<SharedState>();
-    SharedState& s = *state;
-    Form f;
-    ScriptedDialogs dialogs;
-    s.io.dialogs = &dialogs;
-    dialogs.openAnswers = {samplePath, backgroundPath};
-    ReadSpecClick(s, f);
-    BGfileClick(s, f);
-    BqCalicClick(s, f);
-    ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+    const auto window = test::analyseInWindow(samplePath, backgroundPath);
+    SharedState& s = *window->state;
+    ASSERT_EQ(s.ResultsShown, 1) << window->f.Edit1.text;
     EXPECT_EQ(s.mem(1).header.realTime, kSeconds * 10);
     const ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, 0);
     ASSERT_TRUE(e.results) << e.reason;
