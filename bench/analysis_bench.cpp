@@ -54,7 +54,7 @@ void BM_ActivityArithmetic(benchmark::State& state)
         subtractBackground(s, b, net, *backgroundScale(36000, 18000), 1024);
         std::array<WindowSum, 3> sums{};
         for (std::size_t w = 0; w < 3; ++w)
-            sums[w] = windowSum(s, net, 1024, kAnalysisWindows[w].lowCh, kAnalysisWindows[w].highCh);
+            sums[w] = windowSum(s, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
         benchmark::DoNotOptimize(evaluateActivities(sums, 36000, 0));
     }
 }

@@ -26,9 +26,9 @@ Term windowTerm(const WindowSum& w, long double t, float k)
 
 float effectiveFactor(int coefficientSet, int window)
 {
-    const auto& set = kActivityCoefficients[coefficientSet == 1 ? 1 : 0];
+    const auto& set = ActivityCoefficients[coefficientSet == 1 ? 1 : 0];
     return static_cast<float>(static_cast<long double>(set[static_cast<std::size_t>(window)]) /
-                              static_cast<long double>(kSampleMass));
+                              static_cast<long double>(SampleMass));
 }
 
 ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,

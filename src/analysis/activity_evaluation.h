@@ -15,7 +15,7 @@
 namespace detkit {
 
 // Kilograms of sample in the standard beaker.
-inline constexpr float kSampleMass = 0.748f;
+inline constexpr float SampleMass = 0.748f;
 
 // The analysis windows, in channels of the spectrum compressed to 1024
 // channels, limits inclusive: 0 potassium, 1 caesium ("Cs-All"), 2 Cs-134.
@@ -24,7 +24,7 @@ struct AnalysisWindow {
     std::int32_t highCh;
     std::int32_t color; // 0x00BBGGRR
 };
-inline constexpr std::array<AnalysisWindow, 3> kAnalysisWindows = {{
+inline constexpr std::array<AnalysisWindow, 3> AnalysisWindows = {{
     {686, 756, 0x008000}, // clGreen
     {272, 354, 0x808000}, // clTeal
     {372, 420, 0xFF00FF}, // clFuchsia
@@ -32,7 +32,7 @@ inline constexpr std::array<AnalysisWindow, 3> kAnalysisWindows = {{
 
 // Bq per (count per second) before the division by the sample mass, per
 // window (0 K-40, 1 Cs-All, 2 Cs-134); set 1 goes with baseline-corrected sums.
-inline constexpr std::array<std::array<double, 3>, 2> kActivityCoefficients = {{
+inline constexpr std::array<std::array<double, 3>, 2> ActivityCoefficients = {{
     {1900.0, 106.73, 160.12},
     {2000.0, 134.92, 205.64},
 }};

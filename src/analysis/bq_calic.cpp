@@ -134,13 +134,13 @@ void showNetSpectrum(SharedState& s)
 // limits stored with the sample.
 void placeAnalysisWindows(SharedState& s)
 {
-    for (std::size_t w = 0; w < kAnalysisWindows.size(); ++w) {
-        s.WorkingHeader.roiLow[w] = static_cast<std::int16_t>(kAnalysisWindows[w].lowCh);
-        s.WorkingHeader.roiHigh[w] = static_cast<std::int16_t>(kAnalysisWindows[w].highCh);
+    for (std::size_t w = 0; w < AnalysisWindows.size(); ++w) {
+        s.WorkingHeader.roiLow[w] = static_cast<std::int16_t>(AnalysisWindows[w].lowCh);
+        s.WorkingHeader.roiHigh[w] = static_cast<std::int16_t>(AnalysisWindows[w].highCh);
         RoiEntry& e = s.RoiTable[w];
         e.used = 1;
         e.on = 1;
-        e.color = kAnalysisWindows[w].color;
+        e.color = AnalysisWindows[w].color;
     }
     for (std::size_t k = 0; k < s.RoiTable.size(); ++k) {
         s.RoiTable[k].lowCh = s.WorkingHeader.roiLow[k];

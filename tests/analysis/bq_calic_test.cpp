@@ -64,13 +64,13 @@ TEST_F(BqCalic, SumsTheWindowsOfTheProcessedSpectra)
     smoothSpectrum(sample, scratch, 2048);
     subtractBackground(sample, bg, net, 2.0f, 1024);
     for (std::size_t w = 0; w < 3; ++w) {
-        const WindowSum sum = windowSum(sample, net, 1024, kAnalysisWindows[w].lowCh, kAnalysisWindows[w].highCh);
+        const WindowSum sum = windowSum(sample, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
         EXPECT_EQ(s.ActivityCounts[w].grossCounts, sum.gross) << w;
         EXPECT_EQ(s.ActivityCounts[w].netCounts, sum.net) << w;
         EXPECT_GT(sum.net, 0) << w;
-        EXPECT_EQ(s.RoiTable[w].lowCh, kAnalysisWindows[w].lowCh);
-        EXPECT_EQ(s.RoiTable[w].highCh, kAnalysisWindows[w].highCh);
-        EXPECT_EQ(s.RoiTable[w].color, kAnalysisWindows[w].color);
+        EXPECT_EQ(s.RoiTable[w].lowCh, AnalysisWindows[w].lowCh);
+        EXPECT_EQ(s.RoiTable[w].highCh, AnalysisWindows[w].highCh);
+        EXPECT_EQ(s.RoiTable[w].color, AnalysisWindows[w].color);
         EXPECT_EQ(s.RoiTable[w].on, 1);
     }
     // What the memories hold afterwards.

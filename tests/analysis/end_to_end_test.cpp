@@ -88,8 +88,8 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
     const std::vector<double> roomRates = NaiRoomRates(2048);
     double expected[3];
     for (std::size_t w = 0; w < 3; ++w) {
-        const int lo = 2 * kAnalysisWindows[w].lowCh;
-        const int hi = 2 * kAnalysisWindows[w].highCh + 1;
+        const int lo = 2 * AnalysisWindows[w].lowCh;
+        const int hi = 2 * AnalysisWindows[w].highCh + 1;
         const double net = expectedRate(sampleRates, lo, hi) - expectedRate(roomRates, lo, hi);
         expected[w] = net * static_cast<double>(effectiveFactor(0, static_cast<int>(w)));
     }

@@ -51,7 +51,7 @@ TEST_F(ReCalic, FortyPercentTakesTheBaselineOffAndSwitchesToSetOne)
     ExpertModeClick(s, f);
     EXPECT_EQ(s.CoefficientSet, 1);
     for (std::size_t w = 0; w < 3; ++w) {
-        const AnalysisWindow& win = kAnalysisWindows[w];
+        const AnalysisWindow& win = AnalysisWindows[w];
         const float baseline = trapezoidBaseline(s.LiveSpectrum, 1024, win.lowCh, win.highCh);
         EXPECT_GT(baseline, 0.0f);
         EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts);

@@ -159,7 +159,7 @@ TEST(WindowSums, CompressedWindowsCoverTheirUncompressedChannels)
     };
     const Case cases[] = {{0, 1372, 1513}, {1, 544, 709}, {2, 744, 841}};
     for (const Case& c : cases) {
-        const AnalysisWindow& w = kAnalysisWindows[static_cast<std::size_t>(c.window)];
+        const AnalysisWindow& w = AnalysisWindows[static_cast<std::size_t>(c.window)];
         for (int ch : {c.lowInside - 1, c.lowInside, c.highInside, c.highInside + 1}) {
             Counts s(4096, 0);
             s[static_cast<std::size_t>(ch)] = 5;
