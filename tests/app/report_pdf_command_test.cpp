@@ -2,43 +2,18 @@
 // exit code, what it prints and the page it writes.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "program_run.h"
 #include "spectra/spectrum_file.h"
 
 namespace detkit {
 namespace {
 
-struct CommandRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CommandRun detkitRun(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY)
-{
-    QProcess p;
-    if (fileSizeLimit != RLIM_INFINITY)
-        p.setChildProcessModifier([fileSizeLimit] {
-            const rlimit lim{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &lim);
-        });
-    p.start(QStringLiteral(DETKIT_EXE), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::contentsOf;
+using test::ProgramRun;
 
 class ReportPdfCommand : public ::testing::Test {
   protected:
@@ -59,7 +34,7 @@ class ReportPdfCommand : public ::testing::Test {
 
 TEST_F(ReportPdfCommand, SilentSuccessWithOnePage)
 {
-    const CommandRun r = detkitRun({"--report-pdf", dat, pdf});
+    const ProgramRun r = test::runDetkit({"--report-pdf", dat, pdf});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -91,7 +66,7 @@ TEST_F(ReportPdfCommand, FailuresSayWhyOnOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandRun r = detkitRun(c.args, c.limit);
+        const ProgramRun r = test::runDetkit(c.args, c.limit);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith("detkit: ")) << r.err.toStdString();
