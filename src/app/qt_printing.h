@@ -7,7 +7,7 @@
 namespace detkit {
 
 class QtPrintService final : public PrintService {
-public:
+  public:
     std::string defaultPrinter() override;
     PrintOutcome printPage(const PageDrawer& draw, const std::string& jobName) override;
 };

@@ -39,8 +39,8 @@ ReplaceResult writePdfPage(const std::string& path, const PageDrawer& draw, cons
         r.reason = "cannot make the PDF";
         return r;
     }
-    return replaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
-                                       static_cast<std::size_t>(pdf.size())));
+    return replaceFile(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(pdf.constData()), static_cast<std::size_t>(pdf.size())));
 }
 
 } // namespace detkit

@@ -42,7 +42,7 @@ void paintPlotColours(SharedState& s, Color c)
 
 // The screen's colours come back however the hard copy ends.
 class ScreenColoursRestore {
-public:
+  public:
     ScreenColoursRestore(SharedState& s, Form& f) : s_(s), f_(f) {}
     ~ScreenColoursRestore()
     {
@@ -53,7 +53,7 @@ public:
     ScreenColoursRestore(const ScreenColoursRestore&) = delete;
     ScreenColoursRestore& operator=(const ScreenColoursRestore&) = delete;
 
-private:
+  private:
     SharedState& s_;
     Form& f_;
 };
@@ -63,8 +63,8 @@ void drawImageOnPage(QPainter& painter, int width, int height, const QImage& ima
 {
     if (image.isNull())
         return;
-    const double scale = std::min(static_cast<double>(width) / image.width(),
-                                  static_cast<double>(height) / image.height());
+    const double scale =
+        std::min(static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
     const QRectF target(0, 0, image.width() * scale, image.height() * scale);
     painter.drawImage(target, image);
 }
@@ -109,8 +109,9 @@ void PlotLptClick(SharedState& s, Form& f, PrintService& printer)
     if (s.ResultsShown == 1)
         CopyMem1AcquisitionDate(s);
     const ReportInputs in = reportInputs(s, *s.io.clock);
-    printPageTo(*to, f, printer, [&in](QPainter& p, int w, int h) { paintReport(p, w, h, in); },
-                "detkit report " + s.DataFileName);
+    printPageTo(
+        *to, f, printer, [&in](QPainter& p, int w, int h) { paintReport(p, w, h, in); },
+        "detkit report " + s.DataFileName);
 }
 
 void PrintSpecClick(SharedState& s, Form& f, PrintService& printer, const WindowGrab& grabWindow)
@@ -124,8 +125,9 @@ void PrintSpecClick(SharedState& s, Form& f, PrintService& printer, const Window
     s.TextColor = clBlack;
     rebuildBackground(s, f);
     const QImage window = grabWindow();
-    printPageTo(*to, f, printer, [&window](QPainter& p, int w, int h) { drawImageOnPage(p, w, h, window); },
-                "detkit hard copy");
+    printPageTo(
+        *to, f, printer, [&window](QPainter& p, int w, int h) { drawImageOnPage(p, w, h, window); },
+        "detkit hard copy");
 }
 
 } // namespace detkit

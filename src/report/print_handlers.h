@@ -24,7 +24,7 @@ struct PrintOutcome {
 // The printing service of the system, behind which the window puts QPrinter;
 // tests put a recording one.
 class PrintService {
-public:
+  public:
     virtual ~PrintService() = default;
     // The name of the default printer, or "" when none is installed.
     virtual std::string defaultPrinter() = 0;

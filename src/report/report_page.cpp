@@ -46,7 +46,8 @@ std::vector<QPoint> tracePoints(const ReportInputs& in, const ReportPage& p)
                 const std::int64_t ch = p.mapping.cpr * i + in.first + k;
                 if (ch < 0 || ch >= size)
                     continue;
-                const std::int64_t o = countOffset(in.spectrum[static_cast<std::size_t>(ch)], in.logScale, F, g.XW, false);
+                const std::int64_t o =
+                    countOffset(in.spectrum[static_cast<std::size_t>(ch)], in.logScale, F, g.XW, false);
                 offset = any ? std::max(offset, o) : o;
                 any = true;
             }
@@ -79,7 +80,8 @@ void addChannelAxis(const ReportInputs& in, ReportPage& p)
     p.texts.push_back({g.X0, g.Y0, Format("%d", in.first), g.T});
     p.texts.push_back({g.X0, g.Y0 + g.YH - 2 * g.T, Format("%d", in.last), g.T});
     for (std::size_t k = 0; k < majors.size(); ++k)
-        p.texts.push_back({g.X0 - g.T, trunc(majors[k] - 0.7L * g.T), Format("%lld", static_cast<long long>(channels[k])), g.T});
+        p.texts.push_back(
+            {g.X0 - g.T, trunc(majors[k] - 0.7L * g.T), Format("%lld", static_cast<long long>(channels[k])), g.T});
 }
 
 void addCountAxis(const ReportInputs& in, ReportPage& p)

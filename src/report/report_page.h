@@ -32,7 +32,7 @@ struct ReportInputs {
     std::int32_t fullScale = 250; // linear full scale, counts
     Color traceColor = clLime;
     std::string fileName;
-    SpectrumHeader header; // comment, sample ID, acquisition date
+    SpectrumHeader header;     // comment, sample ID, acquisition date
     std::int32_t realTime = 0; // 0.1 s
     std::int32_t liveTime = 0; // 0.1 s
     LocalDateTime now;         // the reporting date and time
@@ -66,11 +66,11 @@ struct ReportPage {
     RowMapping mapping;
     ChannelSteps steps;
     Color traceColor = clBlack;
-    std::vector<QPoint> trace;             // polyline, pen 2 wide
-    std::vector<ReportLine> grid;          // dark green, 1 wide
-    std::vector<ReportLine> countTicks;    // black, up from the frame's top
-    std::vector<ReportLine> channelTicks;  // black, left from the frame's left edge
-    std::vector<ReportText> texts;         // black
+    std::vector<QPoint> trace;            // polyline, pen 2 wide
+    std::vector<ReportLine> grid;         // dark green, 1 wide
+    std::vector<ReportLine> countTicks;   // black, up from the frame's top
+    std::vector<ReportLine> channelTicks; // black, left from the frame's left edge
+    std::vector<ReportText> texts;        // black
 };
 
 inline constexpr Color kReportGridColor = clGreen; // red 0, green 128, blue 0
@@ -84,7 +84,7 @@ ReportPage buildReportPage(const ReportInputs& in, int PW, int PH);
 // sheet assumed (nothing is filled).
 void paintReportPage(QPainter& painter, const ReportPage& page);
 
-// The report of `s` on a painter whose device is PW x PH units: the page
+// The report of `in` on a painter whose device is PW x PH units: the page
 // builder and the painter together, as "Plot" and --report-pdf use them.
 void paintReport(QPainter& painter, int PW, int PH, const ReportInputs& in);
 

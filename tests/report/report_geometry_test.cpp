@@ -87,11 +87,22 @@ TEST(ReportGeometry, ChannelStepsByWindowWidth)
         std::int64_t N;
         int major, minor;
     } cases[] = {
-        {4096, 500, 100}, {4001, 500, 100}, {4000, 250, 50}, {2048, 250, 50}, {2001, 250, 50},
-        {2000, 100, 20},  {1001, 100, 20},  {1000, 50, 10},  {501, 50, 10},   {500, 10, 10},
+        {4096, 500, 100},
+        {4001, 500, 100},
+        {4000, 250, 50},
+        {2048, 250, 50},
+        {2001, 250, 50},
+        {2000, 100, 20},
+        {1001, 100, 20},
+        {1000, 50, 10},
+        {501, 50, 10},
+        {500, 10, 10},
         {201, 10, 10},
         // No table row below 201 channels: our own choice.
-        {200, 10, 2},     {51, 10, 2},      {50, 5, 1},      {1, 5, 1},
+        {200, 10, 2},
+        {51, 10, 2},
+        {50, 5, 1},
+        {1, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.N);
@@ -148,9 +159,9 @@ TEST(ReportGeometry, CountTicksAndGrid)
     const ReportGeometry g = reportGeometry(4961, 7016); // X0 347, XW 4216
     const std::vector<int> log = countTickColumns(g, true);
     ASSERT_EQ(log.size(), 6u * 9 + 1);
-    EXPECT_EQ(log[0], 348);                                  // X0 + 1
+    EXPECT_EQ(log[0], 348); // X0 + 1
     EXPECT_EQ(log[1], 348 + static_cast<int>(std::log10(2.0) * 702 + 0.5));
-    EXPECT_EQ(log[9], 348 + 702);                            // next decade
+    EXPECT_EQ(log[9], 348 + 702); // next decade
     EXPECT_EQ(log.back(), 347 + 6 * 702);
     const std::vector<int> linear = countTickColumns(g, false);
     ASSERT_EQ(linear.size(), 5u * 10 + 1);
@@ -177,8 +188,8 @@ TEST(ReportGeometry, CountLabels)
     EXPECT_EQ(texts(countLabels(g, false, 1000000000)),
               (std::vector<std::string>{"200000 k", "400000 k", "600000 k", "800000 k", "1000000 k"}));
     const std::vector<AxisLabel> log = countLabels(g, true, 250);
-    EXPECT_EQ(texts(log), (std::vector<std::string>{"10E+00", "10E+01", "10E+02", "10E+03", "10E+04", "10E+05",
-                                                    "10E+06"}));
+    EXPECT_EQ(texts(log),
+              (std::vector<std::string>{"10E+00", "10E+01", "10E+02", "10E+03", "10E+04", "10E+05", "10E+06"}));
     EXPECT_EQ(log[0].x, 347 + 49);
     EXPECT_EQ(log[6].x, 347 + 49 + 6 * 702);
     const std::vector<AxisLabel> linear = countLabels(g, false, 5000);

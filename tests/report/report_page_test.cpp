@@ -66,7 +66,9 @@ TEST_F(PageFixture, WholeSpectrumOnA4IsBlackWithRowsPerChannel)
     EXPECT_EQ(p.trace.size(), 1u + 2u * 5962);
     EXPECT_EQ(p.trace.front(), QPoint(p.g.X0, p.g.Y0));
     // The rows of channel 1024 stand three decades across the frame.
-    const auto rowOf = [&](int ch) { return static_cast<int>(std::ceil(ch * static_cast<long double>(p.mapping.rpc))); };
+    const auto rowOf = [&](int ch) {
+        return static_cast<int>(std::ceil(ch * static_cast<long double>(p.mapping.rpc)));
+    };
     const int spikeX = p.g.X0 + static_cast<int>(3 * static_cast<long double>(p.g.XW / 6));
     EXPECT_EQ(traceXAt(p, p.g.Y0 + rowOf(1024)), spikeX);
     EXPECT_EQ(traceXAt(p, p.g.Y0 + rowOf(1024) - 1), p.g.X0);
@@ -92,7 +94,7 @@ TEST_F(PageFixture, LongWindowOnAShortFrameIsCutAndInTraceColour)
 TEST_F(PageFixture, ChannelsPerRowTakeTheLargestOfTheirChannels)
 {
     window(0, 4095, 4096);
-    spectrum[2 * 300 + 1] = 100; // row 300 shows channels 600 and 601
+    spectrum[2 * 300 + 1] = 100;                          // row 300 shows channels 600 and 601
     const ReportPage p = buildReportPage(in, 1240, 1754); // YH 1490: cpr 2
     ASSERT_EQ(p.mapping.cpr, 2);
     EXPECT_EQ(traceXAt(p, p.g.Y0 + 300), p.g.X0 + 2 * (p.g.XW / 6));
@@ -148,7 +150,9 @@ TEST_F(PageFixture, TextsAndWhereTheyStand)
     } expects[] = {
         {"0", 347, 701, 49, true},
         {"2047", 347, 701 + 5963 - 98, 49, true},
-        {"250", 347 - 49, static_cast<int>(static_cast<int>(250 * static_cast<long double>(5963.0f / 2048.0f) + 701) - 0.7L * 49), 49, true},
+        {"250", 347 - 49,
+         static_cast<int>(static_cast<int>(250 * static_cast<long double>(5963.0f / 2048.0f) + 701) - 0.7L * 49), 49,
+         true},
         {"10E+03", 347 + 49 + 3 * 702, static_cast<int>(701 - 3.5L * 49), 49, true},
         {"Reporting Date: ", static_cast<int>(347 + 4216 + 1.1L * 49), static_cast<int>(701 + 0.05L * 5963), 49, true},
         {"File  Name: ", 347 + 4216 - 49, static_cast<int>(701 + 0.8L * 5963), 49, true},

@@ -25,7 +25,8 @@ inline int pdfPageCount(const std::string& pdf)
         std::size_t p = at + 5;
         while (p < pdf.size() && (pdf[p] == ' ' || pdf[p] == '\n' || pdf[p] == '\r'))
             ++p;
-        if (pdf.compare(p, 5, "/Page") == 0 && (p + 5 >= pdf.size() || !std::isalpha(static_cast<unsigned char>(pdf[p + 5]))))
+        if (pdf.compare(p, 5, "/Page") == 0 &&
+            (p + 5 >= pdf.size() || !std::isalpha(static_cast<unsigned char>(pdf[p + 5]))))
             ++pages;
     }
     return pages;
