@@ -35,14 +35,26 @@ std::string checkMeasureOptions(const Options& o)
     return o.output.empty() ? "--measure needs --output FILE.dat" : std::string();
 }
 
-void parseAnalyze(const std::vector<std::string>& args, std::size_t& i, Options& o)
+// --report-pdf SPECTRUM.dat OUT.pdf: both names, neither empty.
+std::string takeReportPdf(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    if (i + 2 < args.size()) {
+        o.reportPdfIn = args[++i];
+        o.reportPdfOut = args[++i];
+    }
+    return o.reportPdfIn.empty() || o.reportPdfOut.empty() ? "--report-pdf needs a spectrum file and a PDF file"
+                                                           : std::string();
+}
+
+// --analyze SAMPLE BACKGROUND: both names, neither empty.
+std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Options& o)
 {
     if (i + 2 < args.size()) {
         o.analyzeSample = args[++i];
         o.analyzeBackground = args[++i];
     }
-    if (o.analyzeSample.empty() || o.analyzeBackground.empty())
-        o.error = "--analyze needs two files, SAMPLE and BACKGROUND";
+    return o.analyzeSample.empty() || o.analyzeBackground.empty() ? "--analyze needs two files, SAMPLE and BACKGROUND"
+                                                                  : std::string();
 }
 
 } // namespace
@@ -84,7 +96,7 @@ Options parseOptions(const std::vector<std::string>& args)
             if (o.convertIn.empty() || o.convertOut.empty())
                 o.error = "--convert needs two files, IN and OUT";
         } else if (a == "--analyze") {
-            parseAnalyze(args, i, o);
+            o.error = takeAnalyze(args, i, o);
         } else if (a == "--recalc") {
             o.recalc = true;
         } else if (a == "--to" && hasValue) {
@@ -97,6 +109,8 @@ Options parseOptions(const std::vector<std::string>& args)
             // An empty name would start the window instead.
             if (o.exportAsciiIn.empty() || o.exportAsciiOut.empty())
                 o.error = "--export-ascii needs a spectrum file and a text file";
+        } else if (a == "--report-pdf") {
+            o.error = takeReportPdf(args, i, o);
         } else if (a == "--measure" && hasValue) {
             o.measure = args[++i];
         } else if (a == "--output" && hasValue) {
@@ -137,6 +151,8 @@ std::string usageText()
            "  --info FILE           describe a spectrum file (.dat, .n42, .xml, .spe, .csv) and exit\n"
            "  --export-ascii FILE.dat OUT.txt\n"
            "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"
+           "  --report-pdf FILE.dat OUT.pdf\n"
+           "                        write the plot report of a spectrum file (as \"Plot\") as a PDF and exit\n"
            "  --measure SECONDS     measure without a window: open the analyser, set it up, acquire\n"
            "                        for SECONDS, save the spectrum, print its summary and exit\n"
            "  --output FILE.dat     with --measure: the spectrum file to write (needed)\n"

@@ -21,4 +21,9 @@ void ApplyHeader(SharedState& s, const SpectrumHeader& h);
 // The times and the calibration of ApplyHeader, without the ROI limits.
 void ApplyTimesAndCalibration(SharedState& s, const SpectrumHeader& h);
 
+// Gives WorkingHeader the acquisition date and time of the Mem1 header (the
+// six fields, nothing else): after an activity calculation the spectrum on
+// display is the net spectrum, and its report carries the sample's date.
+void CopyMem1AcquisitionDate(SharedState& s);
+
 } // namespace detkit

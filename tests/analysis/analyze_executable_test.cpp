@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
 
 #include "analysis/analyze_command.h"
+#include "app/program_run.h"
 #include "analysis/bq_calic.h"
 #include "analysis/re_calic.h"
 #include "spectra/file_handlers.h"
@@ -17,19 +17,16 @@
 namespace detkit {
 namespace {
 
-struct ProgramRun {
+struct Printed {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
-ProgramRun detkit(const QStringList& args)
+Printed detkit(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(DETKIT_EXE), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    const test::ProgramRun r = test::runDetkit(args);
+    return {r.exitCode, r.out.toStdString(), r.err.toStdString()};
 }
 
 class AnalyzeExecutable : public ::testing::Test {
@@ -62,7 +59,7 @@ TEST_F(AnalyzeExecutable, PrintsWhatTheWindowShows)
         QStringList args = {"--analyze", QString::fromStdString(sample), QString::fromStdString(background)};
         if (recalc)
             args << "--recalc";
-        const ProgramRun r = detkit(args);
+        const Printed r = detkit(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, window(sample, background, recalc)) << "recalc " << recalc;
@@ -90,13 +87,13 @@ TEST_F(AnalyzeExecutable, RefusalsGiveOneLineAndAFailingExitCode)
         {sample, noTime, "no real time"},
     };
     for (const Case& c : cases) {
-        const ProgramRun r = detkit({"--analyze", QString::fromStdString(c.sample), QString::fromStdString(c.background)});
+        const Printed r = detkit({"--analyze", QString::fromStdString(c.sample), QString::fromStdString(c.background)});
         EXPECT_EQ(r.exitCode, 1) << c.says;
         EXPECT_EQ(r.out, "") << c.says;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    const ProgramRun usage = detkit({"--recalc"});
+    const Printed usage = detkit({"--recalc"});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_NE(usage.err.find("--recalc goes with --analyze"), std::string::npos);
 }
