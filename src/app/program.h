@@ -27,6 +27,8 @@ public:
 
 private:
     void wireHandlers();
+    // Window, cursor, regions, calibration and FWHM controls.
+    void wireViewHandlers();
 
     Options options_;
     SystemClock clock_;
