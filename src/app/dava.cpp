@@ -41,7 +41,7 @@ constexpr struct {
     int x;
 } kPlotLabels[] = {{"Label1", 18}, {"Label3", 138}, {"Label5", 180}, {"Label8", 200}, {"Label9", 248},
                    {"Label6", 280}, {"Label7", 296}, {"Label10", 352}, {"Label2", 490}};
-constexpr int kPlotLabelGap = 2;
+constexpr int kPlotLabelGap = 1; // the next label starts on the first free pixel
 
 // The colour box's list: the sixteen basic colours by name.
 constexpr struct {
