@@ -282,12 +282,12 @@ void TForm1::buildRoiPage(QWidget* roi)
 void TForm1::buildCalibPage(QWidget* cal)
 {
     // Per row: capture box, channel, energy; then unit and "Exec Calib".
-    bind(make<QCheckBox>(cal, "LengCh", QRect(4, 4, 54, 18), "L_Ch."), &Form::LengCh);
-    bind(make<QLineEdit>(cal, "LowCh", QRect(58, 3, 58, 20), "Low Ch"), &Form::LowCh);
-    bind(make<QLineEdit>(cal, "LoEng", QRect(118, 3, 58, 20), "Low Energy"), &Form::LoEng);
-    bind(make<QCheckBox>(cal, "HengCh", QRect(4, 28, 54, 18), "H_Ch."), &Form::HengCh);
-    bind(make<QLineEdit>(cal, "HiCh", QRect(58, 27, 58, 20), "High Ch"), &Form::HiCh);
-    bind(make<QLineEdit>(cal, "HiEng", QRect(118, 27, 58, 20), "Hi Energy"), &Form::HiEng);
+    bind(make<QCheckBox>(cal, "LengCh", QRect(4, 4, 52, 18), "L_Ch."), &Form::LengCh);
+    bind(make<QLineEdit>(cal, "LowCh", QRect(56, 3, 50, 20), "Low Ch"), &Form::LowCh);
+    bind(make<QLineEdit>(cal, "LoEng", QRect(108, 3, 68, 20), "Low Energy"), &Form::LoEng);
+    bind(make<QCheckBox>(cal, "HengCh", QRect(4, 28, 52, 18), "H_Ch."), &Form::HengCh);
+    bind(make<QLineEdit>(cal, "HiCh", QRect(56, 27, 50, 20), "High Ch"), &Form::HiCh);
+    bind(make<QLineEdit>(cal, "HiEng", QRect(108, 27, 68, 20), "Hi Energy"), &Form::HiEng);
     make<QLabel>(cal, "Unit", QRect(4, 55, 30, 16), "Unit:");
     bind(make<QLineEdit>(cal, "ChKev", QRect(36, 53, 50, 20), "keV"), &Form::ChKev);
     make<QPushButton>(cal, "EngCalib", QRect(90, 51, 86, 24), "Exec Calib");

@@ -197,8 +197,8 @@ std::string EnergyText(const EnergyCalibration& cal, std::int32_t channel)
 
 void ShowWindowLabels(const SharedState& s, Form& f)
 {
-    f.Label1.text = std::to_string(s.DisplayWindow.first) + "ch";
-    f.Label2.text = std::to_string(s.DisplayWindow.last) + "ch";
+    f.Label1.text = Format("%dch", s.DisplayWindow.first);
+    f.Label2.text = Format("%dch", s.DisplayWindow.last);
     f.Label3.text = std::to_string(s.CursorChannel);
     f.Label7.text = std::to_string(countAtCursor(s));
 }
