@@ -59,12 +59,7 @@ std::optional<CalibrationLine> CalibrationLineOf(float lowCh, float hiCh, float 
 
 std::string UnitNameOf(std::string_view text)
 {
-    if (text.size() <= kUnitNameMax)
-        return std::string(text);
-    std::size_t end = kUnitNameMax;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
+    return FitText(text, kUnitNameMax);
 }
 
 void LengChClick(SharedState& s, Form& f)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/plot.h"
+#include "display/x_axis.h"
 #include "platform/format.h"
 #include "state/form.h"
 #include "state/shared_state.h"
@@ -30,28 +31,14 @@ std::optional<FwhmResult> MeasureFwhm(std::span<const std::int32_t> spectrum, st
     const std::int64_t top = static_cast<std::int64_t>(spectrum.size()) - 1;
     const auto W = [&](std::int64_t c) { return spectrum[static_cast<std::size_t>(c)]; };
 
-    std::int64_t p = -1;
-    std::int32_t H = 0;
-    for (std::int64_t c = std::max<std::int64_t>(std::int64_t{cursor} - kPeakSearch, 0);
-         c <= std::min<std::int64_t>(std::int64_t{cursor} + kPeakSearch, top); ++c) {
-        if (W(c) > H) {
-            H = W(c);
-            p = c;
-        }
-    }
-    if (p < 0)
+    const auto peak = HighestChannel(spectrum, cursor, kPeakSearch);
+    if (!peak)
         return std::nullopt;
-
+    const std::int64_t p = *peak;
+    const std::int32_t H = W(p);
     FwhmResult r;
-    r.peak = static_cast<std::int32_t>(p);
-    float s0 = 0;
-    float s1 = 0;
-    for (std::int64_t c = std::max<std::int64_t>(p - kCentroidHalf, 0); c <= std::min(p + kCentroidHalf, top); ++c) {
-        s0 += static_cast<float>(W(c));
-        s1 += static_cast<float>(W(c)) * static_cast<float>(c);
-    }
-    if (s0 > 0 && std::isfinite(s1 / s0))
-        r.centroid = s1 / s0;
+    r.peak = *peak;
+    r.centroid = CentroidAround(spectrum, p, kCentroidHalf);
 
     // The edges are searched inside the shown window only, itself cut to the
     // spectrum; a crossing on the window's own edge channel counts.

@@ -156,12 +156,7 @@ std::string LeadingChars(std::string_view text, std::size_t chars)
 
 std::string RoiName(std::string_view text)
 {
-    if (text.size() <= kRoiNameMax)
-        return std::string(text);
-    std::size_t end = kRoiNameMax;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
+    return FitText(text, kRoiNameMax);
 }
 
 void DrawRegions(SharedState& s, const ColumnGeometry& g)

@@ -156,35 +156,42 @@ std::int32_t ChannelAtColumn(const SharedState& s, int x)
     return clipChannel(ch, channelsInUse(s));
 }
 
-std::optional<float> SnapPeakCentroid(std::span<const std::int32_t> spectrum, std::int32_t cursor)
+std::optional<std::int32_t> HighestChannel(std::span<const std::int32_t> spectrum, std::int64_t centre, std::int64_t half)
 {
     const std::int64_t top = static_cast<std::int64_t>(spectrum.size()) - 1;
-    const auto at = [&](std::int64_t c) { return spectrum[static_cast<std::size_t>(c)]; };
-    std::int64_t peak = -1;
+    std::optional<std::int32_t> peak;
     std::int32_t best = 0;
-    for (std::int64_t c = std::max<std::int64_t>(std::int64_t{cursor} - kSnapSearch, 0);
-         c <= std::min<std::int64_t>(std::int64_t{cursor} + kSnapSearch, top); ++c) {
-        if (at(c) > best) {
-            best = at(c);
-            peak = c;
+    for (std::int64_t c = std::max<std::int64_t>(centre - half, 0); c <= std::min(centre + half, top); ++c) {
+        if (spectrum[static_cast<std::size_t>(c)] > best) {
+            best = spectrum[static_cast<std::size_t>(c)];
+            peak = static_cast<std::int32_t>(c);
         }
     }
-    if (peak < 0)
-        return std::nullopt;
+    return peak;
+}
+
+std::optional<float> CentroidAround(std::span<const std::int32_t> spectrum, std::int64_t peak, std::int64_t half)
+{
+    const std::int64_t top = static_cast<std::int64_t>(spectrum.size()) - 1;
     float sum = 0;
     float moment = 0;
-    for (std::int64_t c = std::max<std::int64_t>(peak - kSnapCentroid, 0);
-         c <= std::min<std::int64_t>(peak + kSnapCentroid, top); ++c) {
-        sum += static_cast<float>(at(c));
-        moment += static_cast<float>(at(c)) * static_cast<float>(c);
+    for (std::int64_t c = std::max<std::int64_t>(peak - half, 0); c <= std::min(peak + half, top); ++c) {
+        const auto count = static_cast<float>(spectrum[static_cast<std::size_t>(c)]);
+        sum += count;
+        moment += count * static_cast<float>(c);
     }
     // Negative neighbours (a net spectrum) can cancel the peak's weight.
-    if (!(sum > 0))
+    if (!(sum > 0) || !std::isfinite(moment / sum))
         return std::nullopt;
-    const float centroid = moment / sum;
-    if (!std::isfinite(centroid))
+    return moment / sum;
+}
+
+std::optional<float> SnapPeakCentroid(std::span<const std::int32_t> spectrum, std::int32_t cursor)
+{
+    const auto peak = HighestChannel(spectrum, cursor, kSnapSearch);
+    if (!peak)
         return std::nullopt;
-    return centroid;
+    return CentroidAround(spectrum, *peak, kSnapCentroid);
 }
 
 std::string EnergyText(const EnergyCalibration& cal, std::int32_t channel)

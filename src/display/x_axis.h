@@ -34,6 +34,14 @@ DisplayWindow CompressedWindow(DisplayWindow w, std::int32_t cursor, std::int32_
 // the channel is then clipped to the spectrum.
 std::int32_t ChannelAtColumn(const SharedState& s, int x);
 
+// The peak searches of Snap Peak and FWHM, both cut at the spectrum's ends.
+// The channel of the highest count above 0 within centre +- half (the lowest
+// on a tie); nothing when no count there is above 0.
+std::optional<std::int32_t> HighestChannel(std::span<const std::int32_t> spectrum, std::int64_t centre, std::int64_t half);
+// The count-weighted mean channel over peak +- half, summed in single
+// precision; nothing when the weights do not sum to a positive finite number.
+std::optional<float> CentroidAround(std::span<const std::int32_t> spectrum, std::int64_t peak, std::int64_t half);
+
 // The centroid Snap Peak moves to: the highest count above 0 within +-10
 // channels of the cursor (the lowest channel on a tie), then the count-weighted
 // mean channel over +-5 channels of it, both windows cut at the spectrum's
