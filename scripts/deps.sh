@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils  # xmllint: the N42 output is validated in the tests
   fonts-ipafont-gothic
+  fonts-wine  # a Tahoma with Tahoma's metrics for the plot report's labels
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh

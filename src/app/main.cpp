@@ -48,6 +48,17 @@ int measure(int argc, char** argv, const detkit::Options& options)
     return detkit::measureCommand(options, &interrupted);
 }
 
+// --report-pdf: no window, but the page's text needs a GUI application.
+int reportPdfCommand(int argc, char** argv, const detkit::Options& options)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Its one line on stderr says why; Qt's start-up notes would only add to it.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    return detkit::reportPdf(options.reportPdfIn, options.reportPdfOut);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +89,8 @@ int main(int argc, char** argv)
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return exportAscii(options.exportAsciiIn, options.exportAsciiOut);
     }
+    if (!options.reportPdfIn.empty())
+        return reportPdfCommand(argc, argv, options);
     if (!options.measure.empty())
         return measure(argc, argv, options);
 
