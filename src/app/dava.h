@@ -5,6 +5,7 @@
 // paint-box surface.
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include "state/form.h"
 #include "state/shared_state.h"
 
+class QAbstractButton;
 class QTimer;
 
 namespace detkit {
@@ -65,6 +67,9 @@ private:
     void bind(QWidget* widget, Control Form::*control);
     void readForm();
     void showForm(Refresh refresh = Refresh::all);
+    void showCaption();
+    void addShortcuts();
+    void showShortcuts();
     void Exit1Click();
 
     SharedState& s_;
@@ -75,6 +80,7 @@ private:
     std::function<void()> tick_;
     std::function<void(const QString&)> showError_;
     std::vector<Binding> bindings_;
+    std::vector<std::pair<QAction*, QAbstractButton*>> buttonShortcuts_; // menu items that press a button
     bool closing_ = false;
     int runDepth_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "app/measure.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/qt_options.h"
 #include "app/shell.h"
 
 namespace {
@@ -36,11 +37,13 @@ void onInterrupt(int signal)
 
 // --measure: no window, but the handlers still redraw the plot, whose text
 // needs a GUI application; the offscreen platform needs no display.
-int measure(int argc, char** argv, const detkit::Options& options)
+int measure(char** argv, const detkit::Options& options)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The outcome is one line of its own; QT_LOGGING_RULES still shows the log.
     QLoggingCategory::setFilterRules("*.warning=false");
+    // Without Qt's options: a -platform given for the window must not bring one up here.
+    int argc = 1;
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::signal(SIGINT, onInterrupt);
@@ -56,7 +59,8 @@ int main(int argc, char** argv)
     // Past a file-size limit a write must fail with EFBIG and be reported like
     // a full disk, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
-    const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    // Qt's own options go to QApplication, which takes them out of argv itself.
+    const Options options = parseOptions(splitQtOptions(std::vector<std::string>(argv + 1, argv + argc)).ours);
     if (!options.error.empty()) {
         std::fprintf(stderr, "detkit: %s\n%s", options.error.c_str(), usageText().c_str());
         return 2;
@@ -79,7 +83,7 @@ int main(int argc, char** argv)
         return exportAscii(options.exportAsciiIn, options.exportAsciiOut);
     }
     if (!options.measure.empty())
-        return measure(argc, argv, options);
+        return measure(argv, options);
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

@@ -130,7 +130,9 @@ std::string usageText()
            "  --convert IN OUT      write spectrum file IN in the format of OUT's extension and exit\n"
            "  --to FORMAT           with --convert: OUT's format (dat, n42, spe, csv, resultdata)\n"
            "  --version             print the version and exit\n"
-           "  --help                print this help and exit\n";
+           "  --help                print this help and exit\n"
+           "\n"
+           "Qt's own options (-style NAME, -platform NAME, -geometry WxH+X+Y, ...) are passed to Qt.\n";
 }
 
 }  // namespace detkit
