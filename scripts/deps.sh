@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils  # xmllint: the N42 output is validated in the tests
   fonts-ipafont-gothic
+  desktop-file-utils appstream  # the installed menu entry and metainfo are validated
+  dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh
