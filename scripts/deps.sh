@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils  # xmllint: the N42 output is validated in the tests
   fonts-ipafont-gothic
+  fonts-wine  # a Tahoma with Tahoma's metrics for the plot report's labels
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated
   dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
 )

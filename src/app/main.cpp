@@ -51,6 +51,18 @@ int measure(char** argv, const detkit::Options& options)
     return detkit::measureCommand(options, &interrupted);
 }
 
+// --report-pdf: no window, but the page's text needs a GUI application.
+int reportPdfCommand(char** argv, const detkit::Options& options)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Its one line on stderr says why; Qt's start-up notes would only add to it.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+    int argc = 1; // without Qt's options, as for --measure
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    return detkit::reportPdf(options.reportPdfIn, options.reportPdfOut);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +94,8 @@ int main(int argc, char** argv)
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return exportAscii(options.exportAsciiIn, options.exportAsciiOut);
     }
+    if (!options.reportPdfIn.empty())
+        return reportPdfCommand(argv, options);
     if (!options.measure.empty())
         return measure(argv, options);
 

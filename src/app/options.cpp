@@ -35,6 +35,17 @@ std::string checkMeasureOptions(const Options& o)
     return o.output.empty() ? "--measure needs --output FILE.dat" : std::string();
 }
 
+// --report-pdf SPECTRUM.dat OUT.pdf: both names, neither empty.
+std::string takeReportPdf(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    if (i + 2 < args.size()) {
+        o.reportPdfIn = args[++i];
+        o.reportPdfOut = args[++i];
+    }
+    return o.reportPdfIn.empty() || o.reportPdfOut.empty() ? "--report-pdf needs a spectrum file and a PDF file"
+                                                           : std::string();
+}
+
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& args)
@@ -83,6 +94,8 @@ Options parseOptions(const std::vector<std::string>& args)
             // An empty name would start the window instead.
             if (o.exportAsciiIn.empty() || o.exportAsciiOut.empty())
                 o.error = "--export-ascii needs a spectrum file and a text file";
+        } else if (a == "--report-pdf") {
+            o.error = takeReportPdf(args, i, o);
         } else if (a == "--measure" && hasValue) {
             o.measure = args[++i];
         } else if (a == "--output" && hasValue) {
@@ -121,6 +134,8 @@ std::string usageText()
            "  --info FILE           describe a spectrum file (.dat, .n42, .xml, .spe, .csv) and exit\n"
            "  --export-ascii FILE.dat OUT.txt\n"
            "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"
+           "  --report-pdf FILE.dat OUT.pdf\n"
+           "                        write the plot report of a spectrum file (as \"Plot\") as a PDF and exit\n"
            "  --measure SECONDS     measure without a window: open the analyser, set it up, acquire\n"
            "                        for SECONDS, save the spectrum, print its summary and exit\n"
            "  --output FILE.dat     with --measure: the spectrum file to write (needed)\n"

@@ -22,6 +22,8 @@ struct Options {
     std::string convertTo;     // --to: the format of OUT when its extension does not say
     std::string exportAsciiIn; // write this spectrum file as text ...
     std::string exportAsciiOut; // ... into this file, and exit
+    std::string reportPdfIn;   // the plot report of this spectrum file ...
+    std::string reportPdfOut;  // ... as a one-page PDF here, and exit
     // A measurement without a window: preset in seconds as typed, the file it
     // is saved to, and what the set-up dialog would otherwise be given.
     std::string measure;

@@ -16,6 +16,8 @@
 #include "display/vertical_scale.h"
 #include "formats/format_handlers.h"
 #include "formats/spectrum_commands.h"
+#include "report/print_handlers.h"
+#include "report/report_command.h"
 #include "scan/scan_control.h"
 #include "scan/scan_setup_click.h"
 #include "spectra/ascii_export.h"
@@ -76,8 +78,20 @@ void Program::wireHandlers()
     w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
     w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
     w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
+    wirePrintButtons();
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
+}
+
+void Program::wirePrintButtons()
+{
+    SharedState& s = *state_;
+    Form& f = form_;
+    TForm1& w = *window_;
+    w.onClick("PlotLpt", [this, &s, &f] { PlotLptClick(s, f, printer_); });
+    // The picture is taken with the plot black on white; the grab repaints the
+    // paint box from the surfaces as they are then.
+    w.onClick("PrintSpec", [this, &s, &f, &w] { PrintSpecClick(s, f, printer_, [&w] { return w.grabClient(); }); });
 }
 
 void Program::afterShow()
@@ -125,6 +139,15 @@ int printCommandOutput(const CommandOutput& o)
 int exportAscii(const std::string& in, const std::string& out)
 {
     const AsciiExportResult r = exportSpectrumFileAsAscii(in, out);
+    if (!r.ok)
+        std::fprintf(stderr, "detkit: %s\n", r.reason.c_str());
+    return r.ok ? 0 : 1;
+}
+
+int reportPdf(const std::string& in, const std::string& out)
+{
+    const SystemClock clock;
+    const ReportPdfResult r = writeReportPdf(in, out, clock);
     if (!r.ok)
         std::fprintf(stderr, "detkit: %s\n", r.reason.c_str());
     return r.ok ? 0 : 1;

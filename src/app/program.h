@@ -7,6 +7,7 @@
 #include "app/dava.h"
 #include "app/options.h"
 #include "app/qt_dialogs.h"
+#include "app/qt_printing.h"
 #include "platform/clock.h"
 #include "state/form.h"
 #include "device/usb_serial_driver.h"
@@ -27,6 +28,7 @@ public:
 
 private:
     void wireHandlers();
+    void wirePrintButtons();
 
     Options options_;
     SystemClock clock_;
@@ -36,6 +38,7 @@ private:
     Form form_;
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<QtDialogs> dialogs_;
+    QtPrintService printer_;
 };
 
 // `detkit --info FILE`: prints the file's header and total count, or one
@@ -53,5 +56,9 @@ int printCommandOutput(const CommandOutput& o);
 // `detkit --export-ascii FILE.dat OUT.txt`: the menu's ASCII export of a
 // spectrum file. Silent on success (0); one line on stderr and 1 otherwise.
 int exportAscii(const std::string& in, const std::string& out);
+
+// `detkit --report-pdf FILE.dat OUT.pdf`: the "Plot" report of a spectrum file
+// as one A4 page of PDF. Silent on success (0); one line on stderr and 1 otherwise.
+int reportPdf(const std::string& in, const std::string& out);
 
 }  // namespace detkit

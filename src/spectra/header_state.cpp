@@ -53,4 +53,16 @@ void ApplyHeader(SharedState& s, const SpectrumHeader& h)
     }
 }
 
+void CopyMem1AcquisitionDate(SharedState& s)
+{
+    const SpectrumHeader& sample = s.mem(viewMem1).header;
+    SpectrumHeader& h = s.WorkingHeader;
+    h.acqYear = sample.acqYear;
+    h.acqMonth = sample.acqMonth;
+    h.acqDay = sample.acqDay;
+    h.acqHour = sample.acqHour;
+    h.acqMinute = sample.acqMinute;
+    h.acqSecond = sample.acqSecond;
+}
+
 } // namespace detkit

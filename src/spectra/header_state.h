@@ -19,4 +19,9 @@ void FillHeader(SharedState& s);
 // sign-extended from 16 bits; used, on and name of the regions stay.
 void ApplyHeader(SharedState& s, const SpectrumHeader& h);
 
+// Gives WorkingHeader the acquisition date and time of the Mem1 header (the
+// six fields, nothing else): after an activity calculation the spectrum on
+// display is the net spectrum, and its report carries the sample's date.
+void CopyMem1AcquisitionDate(SharedState& s);
+
 } // namespace detkit

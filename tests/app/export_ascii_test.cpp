@@ -2,45 +2,18 @@
 // exit code and what it prints.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "program_run.h"
 #include "spectra/ascii_export.h"
 #include "spectra/spectrum_file.h"
 
 namespace detkit {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ProgramRun detkit(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY)
-{
-    QProcess p;
-    if (fileSizeLimit != RLIM_INFINITY)
-        p.setChildProcessModifier([fileSizeLimit] {
-            const rlimit lim{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &lim);
-        });
-    p.start(QStringLiteral(DETKIT_EXE), args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::contentsOf;
+using test::ProgramRun;
 
 class ExportAsciiCommand : public ::testing::Test {
   protected:
@@ -64,7 +37,7 @@ class ExportAsciiCommand : public ::testing::Test {
 
 TEST_F(ExportAsciiCommand, SilentSuccessWithTheMenusText)
 {
-    const ProgramRun r = detkit({"--export-ascii", dat, txt});
+    const ProgramRun r = test::runDetkit({"--export-ascii", dat, txt});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -96,7 +69,7 @@ TEST_F(ExportAsciiCommand, FailuresSayWhyOnOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramRun r = detkit(c.args, c.limit);
+        const ProgramRun r = test::runDetkit(c.args, c.limit);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
@@ -106,7 +79,7 @@ TEST_F(ExportAsciiCommand, FailuresSayWhyOnOneLine)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary file left
 
-    const ProgramRun usage = detkit({"--export-ascii", dat});
+    const ProgramRun usage = test::runDetkit({"--export-ascii", dat});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.err.contains("--export-ascii needs a spectrum file and a text file"));
 }

@@ -44,6 +44,14 @@ TEST(Options, ExportAsciiTakesTwoFiles)
     EXPECT_TRUE(o.error.empty());
 }
 
+TEST(Options, ReportPdfTakesTwoFiles)
+{
+    const Options o = parseOptions({"--report-pdf", "in.dat", "out.pdf"});
+    EXPECT_EQ(o.reportPdfIn, "in.dat");
+    EXPECT_EQ(o.reportPdfOut, "out.pdf");
+    EXPECT_TRUE(o.error.empty());
+}
+
 TEST(Options, BadInputIsExplained)
 {
     struct Case {
@@ -67,6 +75,8 @@ TEST(Options, BadInputIsExplained)
         {{"--measure", "60", "--output"}, "--output needs a value"},
         {{"--export-ascii", "in.dat"}, "--export-ascii needs a spectrum file and a text file"},
         {{"--export-ascii", "", "out.txt"}, "--export-ascii needs a spectrum file and a text file"},
+        {{"--report-pdf", "in.dat"}, "--report-pdf needs a spectrum file and a PDF file"},
+        {{"--report-pdf", "in.dat", ""}, "--report-pdf needs a spectrum file and a PDF file"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);

@@ -2,12 +2,12 @@
 // by the real program in every mode, and no display needed to print.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "app/options.h"
 #include "app/qt_options.h"
+#include "program_run.h"
 
 namespace detkit {
 namespace {
@@ -41,11 +41,7 @@ TEST(QtOptions, AreSplitFromOursWithTheirValues)
     }
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using test::ProgramRun;
 
 // The program with no display at all unless `platform` names one.
 ProgramRun detkit(const QStringList& args, const QString& platform = {})
@@ -56,12 +52,7 @@ ProgramRun detkit(const QStringList& args, const QString& platform = {})
     env.remove("QT_QPA_PLATFORM");
     if (!platform.isEmpty())
         env.insert("QT_QPA_PLATFORM", platform);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(DETKIT_EXE), args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return test::runDetkit(args, RLIM_INFINITY, &env);
 }
 
 TEST(QtOptions, PrintingModesTakeThemAndNeedNoDisplay)
@@ -94,6 +85,10 @@ TEST(QtOptions, TheWindowAndAMeasurementTakeThem)
         detkit({"-platform", "xcb", "--simulate", "--measure", "0.2", "--output", dat});
     EXPECT_EQ(measure.exitCode, 0) << measure.err.constData();
     EXPECT_TRUE(QFile::exists(dat));
+    const QString pdf = dir.filePath("m.pdf");
+    const ProgramRun report = detkit({"-platform", "xcb", "--report-pdf", dat, pdf});
+    EXPECT_EQ(report.exitCode, 0) << report.err.constData();
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST(QtOptions, AnUnknownOptionOfOursIsStillRefused)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "spectra/header_state.h"
 #include "spectra/spectrum_header_codec.h"
@@ -142,6 +143,36 @@ TEST(ApplyHeader, RoiColoursThroughSixteenBits)
         ApplyHeader(s, decodeHeader(encodeHeader(s.WorkingHeader)));
         EXPECT_EQ(s.RoiTable[5].color, c.readBack);
     }
+}
+
+TEST(CopyMem1AcquisitionDate, OnlyTheSixDateFieldsMove)
+{
+    auto s = std::make_unique<SharedState>();
+    SpectrumHeader& sample = s->mem(viewMem1).header;
+    sample.acqYear = 2025;
+    sample.acqMonth = 11;
+    sample.acqDay = 30;
+    sample.acqHour = 23;
+    sample.acqMinute = 59;
+    sample.acqSecond = 58;
+    sample.liveTime = 1;
+    setHeaderText(sample.comment, "sample");
+    s->mem(2).header.acqYear = 1999; // the background's date is not the sample's
+    SpectrumHeader before = s->WorkingHeader;
+    before.liveTime = 3600;
+    setHeaderText(before.comment, "net");
+    s->WorkingHeader = before;
+
+    CopyMem1AcquisitionDate(*s);
+
+    SpectrumHeader expected = before;
+    expected.acqYear = 2025;
+    expected.acqMonth = 11;
+    expected.acqDay = 30;
+    expected.acqHour = 23;
+    expected.acqMinute = 59;
+    expected.acqSecond = 58;
+    EXPECT_EQ(s->WorkingHeader, expected);
 }
 
 } // namespace

@@ -1,0 +1,86 @@
+// The report as a PDF file: one A4 page, written whole or not at all, also
+// under a file-size limit that stops the write part way.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/clock.h"
+#include "report/report_command.h"
+#include "report_test_support.h"
+#include "spectra/spectrum_file.h"
+#include "support/limited_child.h"
+
+namespace detkit {
+namespace {
+
+struct ReportPdf : ::testing::Test {
+    QTemporaryDir dir;
+    std::string dat = dir.filePath("soil.dat").toStdString();
+    std::string pdf = dir.filePath("soil.pdf").toStdString();
+    ManualClock clock{{2026, 12, 12, 22, 1, 2, 0}};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SpectrumHeader h;
+        h.channels = 2048;
+        h.realTime = 36000;
+        h.liveTime = 35100;
+        h.acqYear = 2026;
+        h.acqMonth = 12;
+        h.acqDay = 1;
+        setHeaderText(h.comment, "soil, field 3");
+        setHeaderText(h.sampleId, "F3-0.5kg");
+        std::vector<std::int32_t> counts(2048);
+        for (std::size_t c = 0; c < counts.size(); ++c)
+            counts[c] = static_cast<std::int32_t>(2000 / (1 + c / 50) + (c > 900 && c < 930 ? 5000 : 0));
+        ASSERT_TRUE(writeSpectrumFile(dat, h, counts).ok);
+    }
+    void writeOld() const
+    {
+        QFile old(QString::fromStdString(pdf));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+};
+
+TEST_F(ReportPdf, OneA4Page)
+{
+    const ReportPdfResult r = writeReportPdf(dat, pdf, clock);
+    ASSERT_TRUE(r.ok) << r.reason;
+    const std::string bytes = test::contentsOf(pdf);
+    EXPECT_EQ(test::pdfPageCount(bytes), 1);
+    // A4 in points.
+    EXPECT_NE(bytes.find("/MediaBox [0 0 595"), std::string::npos);
+}
+
+TEST_F(ReportPdf, RefusedSpectrumWritesNothing)
+{
+    QFile bad(dir.filePath("bad.dat"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(600, 'x'));
+    bad.close();
+    const ReportPdfResult r = writeReportPdf(bad.fileName().toStdString(), pdf, clock);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.find("refused"), std::string::npos) << r.reason;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+}
+
+TEST_F(ReportPdf, FileSizeLimitLeavesTheOldFileWhole)
+{
+    writeOld();
+    // Past 4 KiB every write fails with EFBIG, as a full disk fails.
+    const auto answer = test::runUnderFileSizeLimit(4096, [&] {
+        const ReportPdfResult r = writeReportPdf(dat, pdf, clock);
+        return r.ok ? std::string("written") : r.reason;
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->find("file too large"), std::string::npos) << *answer;
+    EXPECT_EQ(test::contentsOf(pdf), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
+}
+
+} // namespace
+} // namespace detkit

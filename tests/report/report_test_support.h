@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers of the report tests: files, PDF pages, ink on a page.
+
+#include <cctype>
+#include <string>
+
+#include <QFile>
+#include <QImage>
+
+namespace detkit::test {
+
+inline std::string contentsOf(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// Page objects of a PDF ("/Type /Page", not "/Pages"); -1 when it is no PDF.
+inline int pdfPageCount(const std::string& pdf)
+{
+    if (pdf.rfind("%PDF-", 0) != 0 || pdf.find("%%EOF") == std::string::npos)
+        return -1;
+    int pages = 0;
+    for (std::size_t at = pdf.find("/Type"); at != std::string::npos; at = pdf.find("/Type", at + 1)) {
+        std::size_t p = at + 5;
+        while (p < pdf.size() && (pdf[p] == ' ' || pdf[p] == '\n' || pdf[p] == '\r'))
+            ++p;
+        if (pdf.compare(p, 5, "/Page") == 0 &&
+            (p + 5 >= pdf.size() || !std::isalpha(static_cast<unsigned char>(pdf[p + 5]))))
+            ++pages;
+    }
+    return pages;
+}
+
+inline int inkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    return n;
+}
+
+} // namespace detkit::test
