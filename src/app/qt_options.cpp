@@ -10,9 +10,10 @@ namespace {
 
 // QGuiApplication's and QApplication's options that take a value.
 constexpr std::array<std::string_view, 16> kWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "title", "name", "style", "stylesheet",
-    "qmljsdebugger", "fontengine"};
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "title",         "name",
+    "style",           "stylesheet",         "qmljsdebugger", "fontengine"};
 // ... and those that stand alone.
 constexpr std::array<std::string_view, 6> kFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync", "visual"};
 

@@ -61,8 +61,8 @@ TEST(QtOptions, PrintingModesTakeThemAndNeedNoDisplay)
     EXPECT_EQ(version.exitCode, 0) << version.err.constData();
     EXPECT_TRUE(version.out.startsWith("detkit ")) << version.out.constData();
     // A platform that needs a display, with none there: nothing tries to open it.
-    for (const QStringList& args : {QStringList{"-platform", "xcb", "--version"},
-                                    QStringList{"-style", "fusion", "--help"}}) {
+    for (const QStringList& args :
+         {QStringList{"-platform", "xcb", "--version"}, QStringList{"-style", "fusion", "--help"}}) {
         const ProgramRun r = detkit(args);
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.constData();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
@@ -81,8 +81,7 @@ TEST(QtOptions, TheWindowAndAMeasurementTakeThem)
 
     // Its own offscreen platform, whatever -platform says for the window.
     const QString dat = dir.filePath("m.dat");
-    const ProgramRun measure =
-        detkit({"-platform", "xcb", "--simulate", "--measure", "0.2", "--output", dat});
+    const ProgramRun measure = detkit({"-platform", "xcb", "--simulate", "--measure", "0.2", "--output", dat});
     EXPECT_EQ(measure.exitCode, 0) << measure.err.constData();
     EXPECT_TRUE(QFile::exists(dat));
     const QString pdf = dir.filePath("m.pdf");

@@ -32,34 +32,51 @@ TEST(OpenFailure, Edit1SaysWhyAndTheLogKeepsLibftdisText)
     const Case cases[] = {
         {"nothing attached", [](UsbLink& l) { l.sim.unplug(); }, "no analyser on USB", "found 0 device"},
         {"device node not ours, while listing",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::serialNumber, {-4, EACCES, "libusb_open() failed"}, -1); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::serialNumber, {-4, EACCES, "libusb_open() failed"}, -1);
+         },
          "no permission: see README", "libusb_open() failed"},
         {"device node not ours, at open",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::open, {-4, EACCES, "usb_open() failed"}); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::open, {-4, EACCES, "usb_open() failed"});
+         },
          "no permission: see README", "usb_open() failed"},
         {"libusb_open failed, errno lost",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::open, {-4, 0, "usb_open() failed"}); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::open, {-4, 0, "usb_open() failed"});
+         },
          "no permission: see README", "usb_open() failed"},
         {"kernel driver not detached",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::open, {-8, 0, "inappropriate permissions on device!"}); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::open, {-8, 0, "inappropriate permissions on device!"});
+         },
          "no permission: see README", "inappropriate permissions on device!"},
         {"interface claimed elsewhere",
          [](UsbLink& l) {
-             l.chip.failCallWith(FtdiCall::open, {-5, EBUSY, "unable to claim usb device. Make sure the default "
-                                                              "FTDI driver is not in use"});
+             l.chip.failCallWith(FtdiCall::open, {-5, EBUSY,
+                                                  "unable to claim usb device. Make sure the default "
+                                                  "FTDI driver is not in use"});
          },
          "device busy", "unable to claim usb device"},
         {"busy, told by errno only",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::open, {-4, EBUSY, "usb_open() failed"}); }, "device busy",
-         "usb_open() failed"},
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::open, {-4, EBUSY, "usb_open() failed"});
+         },
+         "device busy", "usb_open() failed"},
         {"unplugged between listing and open",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::open, {-4, ENODEV, "usb_open() failed"}); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::open, {-4, ENODEV, "usb_open() failed"});
+         },
          "no analyser on USB", "usb_open() failed"},
         {"bus not listed",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::findAll, {-5, 0, "libusb_get_device_list() failed"}); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::findAll, {-5, 0, "libusb_get_device_list() failed"});
+         },
          "USB error: see the log", "libusb_get_device_list() failed"},
         {"listing refused by permission",
-         [](UsbLink& l) { l.chip.failCallWith(FtdiCall::findAll, {-5, EACCES, "libusb_get_device_list() failed"}); },
+         [](UsbLink& l) {
+             l.chip.failCallWith(FtdiCall::findAll, {-5, EACCES, "libusb_get_device_list() failed"});
+         },
          "no permission: see README", "libusb_get_device_list() failed"},
         {"chip does not reset", [](UsbLink& l) { l.chip.failCall(FtdiCall::reset); }, "USB error: see the log",
          "ftdi_usb_reset"},

@@ -145,8 +145,7 @@ void Ft232rLink::nextFrame()
     clock_.sleepMs(1);
 }
 
-int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room,
-                        FtdiError& error)
+int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room, FtdiError& error)
 {
     if (takeFault(FtdiCall::findAll)) {
         error = injected(FtdiCall::findAll, {-5, 0, "libusb_get_device_list() failed"});
