@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "analysis/analyze_command.h"
 #include "app/dava.h"
 #include "app/measure.h"
 #include "app/options.h"
@@ -63,6 +64,19 @@ int reportPdfCommand(char** argv, const detkit::Options& options)
     return detkit::reportPdf(options.reportPdfIn, options.reportPdfOut);
 }
 
+// --analyze: the window's handlers redraw the plot, whose text needs a GUI
+// application; the offscreen platform needs no display.
+int analyze(char** argv, const detkit::Options& options)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLoggingCategory::setFilterRules("*.warning=false");
+    int argc = 1; // without Qt's options, as for --measure
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    return detkit::printCommandOutput(
+        detkit::analyzeCommand(options.analyzeSample, options.analyzeBackground, options.recalc));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +112,8 @@ int main(int argc, char** argv)
         return reportPdfCommand(argv, options);
     if (!options.measure.empty())
         return measure(argv, options);
+    if (!options.analyzeSample.empty())
+        return analyze(argv, options);
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

@@ -46,6 +46,17 @@ std::string takeReportPdf(const std::vector<std::string>& args, std::size_t& i, 
                                                            : std::string();
 }
 
+// --analyze SAMPLE BACKGROUND: both names, neither empty.
+std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    if (i + 2 < args.size()) {
+        o.analyzeSample = args[++i];
+        o.analyzeBackground = args[++i];
+    }
+    return o.analyzeSample.empty() || o.analyzeBackground.empty() ? "--analyze needs two files, SAMPLE and BACKGROUND"
+                                                                  : std::string();
+}
+
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& args)
@@ -84,6 +95,10 @@ Options parseOptions(const std::vector<std::string>& args)
             }
             if (o.convertIn.empty() || o.convertOut.empty())
                 o.error = "--convert needs two files, IN and OUT";
+        } else if (a == "--analyze") {
+            o.error = takeAnalyze(args, i, o);
+        } else if (a == "--recalc") {
+            o.recalc = true;
         } else if (a == "--to" && hasValue) {
             o.convertTo = args[++i];
         } else if (a == "--export-ascii") {
@@ -118,6 +133,8 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = checkMeasureOptions(o);
     if (o.error.empty() && !o.convertTo.empty() && o.convertIn.empty())
         o.error = "--to goes with --convert";
+    if (o.error.empty() && o.recalc && o.analyzeSample.empty())
+        o.error = "--recalc goes with --analyze";
     return o;
 }
 
@@ -144,6 +161,10 @@ std::string usageText()
            "  --sample-id TEXT      with --measure: the sample ID, at most 31 characters\n"
            "  --convert IN OUT      write spectrum file IN in the format of OUT's extension and exit\n"
            "  --to FORMAT           with --convert: OUT's format (dat, n42, spe, csv, resultdata)\n"
+           "  --analyze SAMPLE BACKGROUND\n"
+           "                        the Bq/kg calculation of \"  Bq. Calic\" on two spectrum files: print\n"
+           "                        the four activities and the window sums, and exit\n"
+           "  --recalc              with --analyze: then apply \"Re Calic\" (baseline test, coefficient set)\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"

@@ -31,6 +31,11 @@ struct Options {
     int channels = 0;          // 0: the set-up's own (2048)
     std::optional<std::string> comment;
     std::optional<std::string> sampleId;
+    // --analyze SAMPLE BACKGROUND: the activity calculation without a window;
+    // --recalc adds "Re Calic".
+    std::string analyzeSample;
+    std::string analyzeBackground;
+    bool recalc = false;
     std::string error;         // set when the command line is not understood
 };
 

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "analysis/bq_calic.h"
+#include "analysis/calic_menu.h"
+#include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
@@ -78,9 +81,25 @@ void Program::wireHandlers()
     w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
     w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
     w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
+    wireAnalysis();
     wirePrintButtons();
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
+}
+
+void Program::wireAnalysis()
+{
+    SharedState& s = *state_;
+    Form& f = form_;
+    TForm1& w = *window_;
+    w.onClick("DataSmooth1", [&s, &f] { DataSmmth(s, f); });
+    w.onClick("PeakFind1", [&s, &f] { PeakFund(s, f); });
+    w.onClick("BGSubtruct1", [&s, &f] { BGSubtruct1Click(s, f); });
+    w.onClick("DataComp1", [&s, &f] { DataComp1Click(s, f); });
+    w.onClick("BqCalic1", [&s, &f] { BqCalic1Click(s, f); });
+    w.onClick("BGfile", [&s, &f] { BGfileClick(s, f); });
+    w.onClick("BqCalic", [&s, &f] { BqCalicClick(s, f); });
+    w.onClick("ExpertMode", [&s, &f] { ExpertModeClick(s, f); });
 }
 
 void Program::wirePrintButtons()

@@ -28,6 +28,7 @@ public:
 
 private:
     void wireHandlers();
+    void wireAnalysis();
     void wirePrintButtons();
 
     Options options_;

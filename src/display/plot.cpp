@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/readout.h"
+#include "display/result_block.h"
 #include "display/vertical_scale.h"
 #include "state/form.h"
 #include "state/shared_state.h"
@@ -136,7 +137,8 @@ void PaintBox1Paint(SharedState& s, Form& form)
             drawOverlay(sf.PlotImage, o.top, o.bottom, g.A, kOverlayColors[i]);
     }
 
-    // 8. The activity result block is evaluated and drawn here while ResultsShown is 1.
+    // 8. The activity result block, evaluated anew while ResultsShown is 1.
+    DrawResultBlock(s, form);
 
     // 9. Cursor mark on top of everything.
     drawCursorMark(sf.PlotImage, sf.TraceTop, g, s.CursorChannel);

@@ -99,11 +99,11 @@ void takeReadResult(SharedState& s, Form& f, const ReadResult& r)
     }
 }
 
-void Read1Click(SharedState& s, Form& f)
+bool Read1Click(SharedState& s, Form& f)
 {
     const auto path = s.io.dialogs->openFileName(spectrumDialog());
     if (!path)
-        return;
+        return false;
     s.FilePath = *path;
     s.DataFileName = fileNameOf(*path);
 
@@ -111,15 +111,22 @@ void Read1Click(SharedState& s, Form& f)
     if (r.status == FileReadStatus::cannotOpen) {
         // Nothing was read, so nothing on display changes; but say so.
         f.Edit1.text = kFileReadError;
-        return;
+        return false;
     }
     takeReadResult(s, f, r);
     // Accepted or refused, the plot goes to the log scale and is redrawn.
     BuildLogBackground(s);
     PaintBox1Paint(s, f);
+    return r.ok;
 }
 
 void ReadSpecClick(SharedState& s, Form& f)
+{
+    prepareSampleRead(s, f);
+    Read1Click(s, f);
+}
+
+void prepareSampleRead(SharedState& s, Form& f)
 {
     s.ResultsShown = 0;
     s.RoiTable[1].on = 0;
@@ -129,7 +136,6 @@ void ReadSpecClick(SharedState& s, Form& f)
     f.Mem1Spec.checked = true;
     f.Mem2Spec.checked = false;
     f.Mem3Spec.checked = false;
-    Read1Click(s, f);
 }
 
 } // namespace detkit

@@ -34,11 +34,15 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
 // Reads a file the operator chooses onto the display and, with a memory view
 // selected, into that slot; a refused file shows its whole-block count in
 // Edit1 and resets WorkingHeader to McaHeader. Redraws on the log scale.
-void Read1Click(SharedState& s, Form& f);
+// True when a file was read and accepted.
+bool Read1Click(SharedState& s, Form& f);
 // What Read1Click does with a file once read: the state changes, no redraw.
 void takeReadResult(SharedState& s, Form& f, const ReadResult& r);
 
 // Clears the activity result, views Mem1 and reads a file into it.
 void ReadSpecClick(SharedState& s, Form& f);
+// What ReadSpecClick does before the file read: result hidden, regions 1
+// and 2 off, memory 1 on display with its radio button selected.
+void prepareSampleRead(SharedState& s, Form& f);
 
 } // namespace detkit

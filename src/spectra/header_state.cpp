@@ -33,7 +33,7 @@ void FillHeader(SharedState& s)
     h.presetTime = s.AcquisitionTimes.presetTime;
 }
 
-void ApplyHeader(SharedState& s, const SpectrumHeader& h)
+void ApplyTimesAndCalibration(SharedState& s, const SpectrumHeader& h)
 {
     s.AcquisitionTimes.liveTime = h.liveTime;
     s.AcquisitionTimes.realTime = h.realTime;
@@ -44,7 +44,11 @@ void ApplyHeader(SharedState& s, const SpectrumHeader& h)
         s.EnergyCalibration.Offset = h.calibOffset;
         s.EnergyCalibration.Valid = 1;
     }
+}
 
+void ApplyHeader(SharedState& s, const SpectrumHeader& h)
+{
+    ApplyTimesAndCalibration(s, h);
     // int16 -> int32 sign-extends: pure green 0x00FF00 comes back as -256.
     for (std::size_t j = 0; j < s.RoiTable.size(); ++j) {
         s.RoiTable[j].lowCh = h.roiLow[j];

@@ -18,6 +18,8 @@ void FillHeader(SharedState& s);
 // damaged file could otherwise push into every energy shown. ROI values are
 // sign-extended from 16 bits; used, on and name of the regions stay.
 void ApplyHeader(SharedState& s, const SpectrumHeader& h);
+// The times and the calibration of ApplyHeader, without the ROI limits.
+void ApplyTimesAndCalibration(SharedState& s, const SpectrumHeader& h);
 
 // Gives WorkingHeader the acquisition date and time of the Mem1 header (the
 // six fields, nothing else): after an activity calculation the spectrum on

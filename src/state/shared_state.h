@@ -108,6 +108,14 @@ struct MemorySlot {
     std::string name;
 };
 
+// A memory as the activity calculation took it and as it left it: a second
+// calculation on memories it processed starts again from the spectra loaded.
+struct AnalysisSource {
+    std::int32_t valid = 0;
+    MemorySlot loaded;
+    MemorySlot processed;
+};
+
 struct SnapshotOverlay {
     std::array<std::int32_t, kMaxChannels> top{};     // plot rows per column
     std::array<std::int32_t, kMaxChannels> bottom{};
@@ -187,6 +195,7 @@ struct SharedState {
     std::int32_t CoefficientSet = 0;
     std::int32_t ResultsShown = 0;
     Spectrum SmoothScratch{};
+    std::array<AnalysisSource, 2> AnalysisSources{}; // memories 1 and 2
 
     // Spectra on file and in memory.
     SpectrumHeader McaHeader;

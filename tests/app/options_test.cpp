@@ -95,3 +95,22 @@ TEST(Options, ConvertTakesTwoFilesAndAnOptionalFormat)
 
 } // namespace
 } // namespace detkit
+
+namespace detkit {
+namespace {
+
+TEST(Options, AnalyzeTakesSampleAndBackgroundAndMayRecalc)
+{
+    const Options o = parseOptions({"--analyze", "rice.dat", "bg.dat", "--recalc"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.analyzeSample, "rice.dat");
+    EXPECT_EQ(o.analyzeBackground, "bg.dat");
+    EXPECT_TRUE(o.recalc);
+    EXPECT_FALSE(parseOptions({"--analyze", "rice.dat", "bg.dat"}).recalc);
+    EXPECT_EQ(parseOptions({"--analyze", "rice.dat"}).error, "--analyze needs two files, SAMPLE and BACKGROUND");
+    EXPECT_EQ(parseOptions({"--analyze", "", "bg.dat"}).error, "--analyze needs two files, SAMPLE and BACKGROUND");
+    EXPECT_EQ(parseOptions({"--recalc"}).error, "--recalc goes with --analyze");
+}
+
+} // namespace
+} // namespace detkit

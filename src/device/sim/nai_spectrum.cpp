@@ -67,6 +67,11 @@ std::vector<double> NaiChannelRates(int channels)
     return NaiChannelRates(channels, kLines, 1.0);
 }
 
+std::vector<double> NaiRoomRates(int channels)
+{
+    return NaiChannelRates(channels, {}, 1.0);
+}
+
 std::vector<double> NaiChannelRates(int channels, std::span<const GammaLine> lines, double roomBackground)
 {
     std::vector<double> rates(static_cast<std::size_t>(std::max(channels, 0)), 0.0);
@@ -95,7 +100,16 @@ void SpectrumSampler::setChannels(int channels)
 {
     if (channels == this->channels())
         return;
-    setRates(NaiChannelRates(channels));
+    setRates(samplePresent_ ? NaiChannelRates(channels) : NaiRoomRates(channels));
+}
+
+void SpectrumSampler::setSamplePresent(bool present)
+{
+    if (present == samplePresent_)
+        return;
+    samplePresent_ = present;
+    const int n = channels();
+    setRates(present ? NaiChannelRates(n) : NaiRoomRates(n));
 }
 
 void SpectrumSampler::setRates(std::vector<double> rates)

@@ -25,6 +25,9 @@ double NaiFwhmKeV(double energyKeV);
 // Cs-137, Cs-134 and K-40 with their Compton continua, a falling low-energy
 // background and the cut of the lower-level discriminator.
 std::vector<double> NaiChannelRates(int channels);
+// The room alone, with the sample taken off the detector: the low-energy
+// scattered background of NaiChannelRates and none of its lines.
+std::vector<double> NaiRoomRates(int channels);
 // The same for other sources: `lines` with their Compton continua, on
 // `roomBackground` times the sample's low-energy room background (0: none).
 // A line above the range (2000 keV and more) adds only its continuum.
@@ -35,8 +38,12 @@ class SpectrumSampler {
   public:
     explicit SpectrumSampler(std::uint64_t seed = 1);
 
-    // The sample of NaiChannelRates in `channels` channels.
+    // The sample of NaiChannelRates in `channels` channels (NaiRoomRates
+    // while the sample is off the detector).
     void setChannels(int channels);
+    // Puts the sample on the detector or takes it off (a background count).
+    void setSamplePresent(bool present);
+    bool samplePresent() const { return samplePresent_; }
     // Any other expected counts per second, one entry per channel.
     void setRates(std::vector<double> rates);
     int channels() const { return static_cast<int>(rates_.size()); }
@@ -52,6 +59,7 @@ class SpectrumSampler {
     std::vector<double> rates_;
     std::vector<double> cumulative_; // normalised, for drawing channels by binary search
     double totalRate_ = 0;
+    bool samplePresent_ = true;
 };
 
 } // namespace detkit

@@ -78,6 +78,9 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     void setLateReplyMs(int ms) { options_.lateReplyMs = ms; }
     void setLatency(int perExchangeMs, double transferUsPerByte);
     void setListedDevices(int n) { options_.listedDevices = n; }
+    // The sample on the detector (NaiChannelRates) or off it, for a background
+    // count of the room alone (NaiRoomRates).
+    void setSamplePresent(bool present) { sampler_.setSamplePresent(present); }
 
     // What the analyser holds, for tests and the demo.
     const std::vector<std::string>& commandsReceived() const { return commands_; }

@@ -1,0 +1,91 @@
+// The activity calculation from two loaded 2048-channel memories to the four
+// results: the arithmetic alone, and the handler with its redraws.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "analysis/activity_evaluation.h"
+#include "analysis/bq_calic.h"
+#include "analysis/spectrum_arithmetic.h"
+#include "state/dialogs.h"
+#include "state/form.h"
+#include "state/shared_state.h"
+#include "support/gui_bench_main.h"
+
+namespace {
+
+using namespace detkit;
+
+std::vector<std::int32_t> spectrum(double continuum, double peaks)
+{
+    std::vector<std::int32_t> c(2048);
+    for (int i = 0; i < 2048; ++i)
+        c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
+            continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
+            peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
+    return c;
+}
+
+// Every file dialog is cancelled: the calculation takes memory 2 as it stands.
+class NoDialogs final : public Dialogs {
+  public:
+    std::optional<std::string> openFileName(const FileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> saveFileName(const FileDialogOptions&) override { return std::nullopt; }
+    void showAbout() override {}
+    bool runMcaSetUp(McaSettings&) override { return false; }
+    bool runScanSetUp(ScanSettings&) override { return false; }
+};
+
+void BM_ActivityArithmetic(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    std::vector<std::int32_t> s(4096), b(4096), net(4096), scratch(4096);
+    for (auto _ : state) {
+        std::copy(sample.begin(), sample.end(), s.begin());
+        std::copy(background.begin(), background.end(), b.begin());
+        compressSpectrum(b, 2048);
+        smoothSpectrum(b, scratch, 2048);
+        compressSpectrum(s, 2048);
+        smoothSpectrum(s, scratch, 2048);
+        subtractBackground(s, b, net, *backgroundScale(36000, 18000), 1024);
+        std::array<WindowSum, 3> sums{};
+        for (std::size_t w = 0; w < 3; ++w)
+            sums[w] = windowSum(s, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
+        benchmark::DoNotOptimize(evaluateActivities(sums, 36000, 0));
+    }
+}
+BENCHMARK(BM_ActivityArithmetic);
+
+// "Bq Calic" as the menu runs it, with its six redraws of the plot.
+void BM_BqCalicHandler(benchmark::State& state)
+{
+    auto st = std::make_unique<SharedState>();
+    SharedState& s = *st;
+    Form f;
+    NoDialogs dialogs;
+    s.io.dialogs = &dialogs;
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    std::copy(sample.begin(), sample.end(), s.mem(1).counts.begin());
+    std::copy(background.begin(), background.end(), s.mem(2).counts.begin());
+    s.mem(1).header.channels = s.mem(2).header.channels = 2048;
+    s.mem(1).header.realTime = 36000;
+    s.mem(2).header.realTime = 18000;
+    for (auto _ : state) {
+        const BqCalicOutcome out = BqCalic1Click(s, f);
+        if (!out.ok)
+            state.SkipWithError(out.reason.c_str());
+    }
+}
+BENCHMARK(BM_BqCalicHandler)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return detkit::runGuiBenchmarks(argc, argv);
+}

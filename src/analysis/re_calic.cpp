@@ -1,0 +1,34 @@
+#include "analysis/re_calic.h"
+
+#include "analysis/activity_evaluation.h"
+#include "analysis/spectrum_arithmetic.h"
+#include "display/plot.h"
+
+namespace detkit {
+
+void ExpertModeClick(SharedState& s, Form& f)
+{
+    s.CoefficientSet = baselineCalledFor(s.RoiTable[1].gross, s.RoiTable[1].net) ? 1 : 0;
+
+    for (std::size_t k = 0; k < s.RoiTable.size(); ++k) {
+        s.WorkingHeader.roiLow[k] = static_cast<std::int16_t>(s.RoiTable[k].lowCh);
+        s.WorkingHeader.roiHigh[k] = static_cast<std::int16_t>(s.RoiTable[k].highCh);
+        s.WorkingHeader.roiColor[k] = static_cast<std::int16_t>(s.RoiTable[k].color);
+    }
+
+    for (const std::size_t w : {1u, 2u, 0u}) {
+        const RoiEntry& e = s.RoiTable[w];
+        const WindowSum sum =
+            windowSum(s.mem(1).counts, s.LiveSpectrum, s.ChannelCount, e.lowCh, e.highCh, s.CoefficientSet == 1);
+        s.ActivityCounts[w] = {sum.gross, sum.net};
+        if (w == 1)
+            s.RoiTable[1].name = "Cs-13X";
+        if (w == 2)
+            s.RoiTable[2].name = "Cs-134";
+    }
+    PaintBox1Paint(s, f);
+    s.RoiTable[1].name = "Cs-All";
+    s.RoiTable[2].name = "Cs-134";
+}
+
+} // namespace detkit

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "analysis/activity_evaluation.h"
+#include "analysis/bq_calic.h"
+#include "analysis/spectrum_arithmetic.h"
+#include "analysis_fixture.h"
+#include "display/plot.h"
+#include "spectra/file_handlers.h"
+
+namespace detkit {
+namespace {
+
+using test::spectrumLike;
+
+class BqCalic : public test::AnalysisFixture {
+  protected:
+    // "ReadSpec" with the sample file, then "BG File" with the background file.
+    void loadBoth(const std::string& sample, const std::string& background)
+    {
+        dialogs.openAnswers = {sample, background};
+        ReadSpecClick(s, f);
+        BGfileClick(s, f);
+    }
+    std::array<ActivityCount, 3> counts() const { return s.ActivityCounts; }
+
+    // Pixels of the result block's area that are drawn in aqua.
+    int aquaPixelsInResultBlock() const
+    {
+        int n = 0;
+        for (int y = 112; y < 162; ++y)
+            for (int x = 250; x < 400; ++x)
+                n += s.surfaces.PlotImage.Pixels(x, y) == clAqua;
+        return n;
+    }
+
+    const std::vector<std::int32_t> sampleCounts = spectrumLike(2048, 1.0, 1.0);
+    const std::vector<std::int32_t> backgroundCounts = spectrumLike(2048, 0.5, 0.0);
+};
+
+bool sameCounts(const std::array<ActivityCount, 3>& a, const std::array<ActivityCount, 3>& b)
+{
+    for (std::size_t w = 0; w < 3; ++w)
+        if (a[w].grossCounts != b[w].grossCounts || a[w].netCounts != b[w].netCounts)
+            return false;
+    return true;
+}
+
+TEST_F(BqCalic, SumsTheWindowsOfTheProcessedSpectra)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    ASSERT_EQ(s.BackgroundChosen, 1);
+    const BqCalicOutcome out = BqCalic1Click(s, f);
+    ASSERT_TRUE(out.ok) << out.reason;
+
+    // The same arithmetic by hand: compress and smooth both, scale by 36000/18000, subtract.
+    std::vector<std::int32_t> sample(4096, 0), bg(4096, 0), net(4096, 0), scratch(4096, 0);
+    std::copy(sampleCounts.begin(), sampleCounts.end(), sample.begin());
+    std::copy(backgroundCounts.begin(), backgroundCounts.end(), bg.begin());
+    compressSpectrum(bg, 2048);
+    smoothSpectrum(bg, scratch, 2048);
+    compressSpectrum(sample, 2048);
+    smoothSpectrum(sample, scratch, 2048);
+    subtractBackground(sample, bg, net, 2.0f, 1024);
+    for (std::size_t w = 0; w < 3; ++w) {
+        const WindowSum sum = windowSum(sample, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
+        EXPECT_EQ(s.ActivityCounts[w].grossCounts, sum.gross) << w;
+        EXPECT_EQ(s.ActivityCounts[w].netCounts, sum.net) << w;
+        EXPECT_GT(sum.net, 0) << w;
+        EXPECT_EQ(s.RoiTable[w].lowCh, AnalysisWindows[w].lowCh);
+        EXPECT_EQ(s.RoiTable[w].highCh, AnalysisWindows[w].highCh);
+        EXPECT_EQ(s.RoiTable[w].color, AnalysisWindows[w].color);
+        EXPECT_EQ(s.RoiTable[w].on, 1);
+    }
+    // What the memories hold afterwards.
+    for (std::size_t c = 10; c < 1024; ++c) {
+        ASSERT_EQ(s.mem(1).counts[c], sample[c]) << c;
+        ASSERT_EQ(s.mem(2).counts[c], bg[c]) << c;
+        ASSERT_EQ(s.mem(3).counts[c], net[c]) << c;
+    }
+    EXPECT_EQ(s.mem(1).header.channels, 2048);
+    EXPECT_EQ(s.mem(3).header.channels, 1024);
+    EXPECT_EQ(s.ChannelCount, 1024);
+    EXPECT_TRUE(f.Mem3Spec.checked);
+    EXPECT_EQ(s.ResultsShown, 1);
+    EXPECT_EQ(s.CoefficientSet, 0);
+    EXPECT_EQ(s.DataFileName, "s.dat");
+
+    // The result block is on the plot and names the regions.
+    EXPECT_GT(aquaPixelsInResultBlock(), 100);
+    EXPECT_EQ(s.RoiTable[0].name, "K-40");
+    EXPECT_EQ(s.RoiTable[1].name, "Cs-All");
+    EXPECT_EQ(s.RoiTable[2].name, "Cs-134");
+    EXPECT_EQ(s.RoiTable[3].name, "Cs-137");
+}
+
+TEST_F(BqCalic, IdenticalSampleAndBackgroundLeaveNoNetCounts)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 36000, sampleCounts));
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    for (std::size_t w = 0; w < 3; ++w) {
+        EXPECT_EQ(s.ActivityCounts[w].netCounts, 0) << w;
+        EXPECT_GT(s.ActivityCounts[w].grossCounts, 0) << w;
+    }
+}
+
+// Fault: the pipeline processes memory 1 in place, so a second press summed a
+// doubly compressed sample. The same spectra must give the same result.
+TEST_F(BqCalic, RunningAgainGivesTheSameResult)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    const auto first = counts();
+    const auto processedSample = s.mem(1).counts;
+    for (int run = 0; run < 2; ++run) {
+        BqCalicClick(s, f);
+        EXPECT_TRUE(sameCounts(counts(), first)) << run;
+        EXPECT_EQ(s.mem(1).counts, processedSample) << "memory 1 shows the processed sample, as before";
+    }
+
+    // A sample read anew is what the next calculation takes.
+    dialogs.openAnswers = {write("s2.dat", 2048, 36000, spectrumLike(2048, 1.0, 2.0))};
+    ReadSpecClick(s, f);
+    EXPECT_EQ(s.ResultsShown, 0);
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    EXPECT_GT(s.ActivityCounts[1].netCounts, first[1].netCounts);
+}
+
+// Fault: "BG File" took FilePath as the background even when nothing was
+// accepted, typically the sample itself, which then showed activities of 0.
+TEST_F(BqCalic, BackgroundIsChosenOnlyByAnAcceptedFile)
+{
+    const std::string sample = write("s.dat", 2048, 36000, sampleCounts);
+    dialogs.openAnswers = {sample};
+    ReadSpecClick(s, f);
+    dialogs.openAnswers = {std::nullopt}; // cancelled
+    BGfileClick(s, f);
+    EXPECT_EQ(s.BackgroundChosen, 0);
+    EXPECT_EQ(s.BackgroundPath, "");
+
+    std::vector<std::uint8_t> refused = encodeSpectrumFile(test::headerOf(2048, 100), std::vector<std::int32_t>(2048, 1));
+    refused.resize(1024 + 1024 * 4);
+    const std::string bad = dir.filePath("short.dat").toStdString();
+    {
+        QFile out(QString::fromStdString(bad));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(refused.data()), static_cast<qint64>(refused.size()));
+    }
+    dialogs.openAnswers = {bad};
+    BGfileClick(s, f);
+    EXPECT_EQ(s.BackgroundChosen, 0);
+    EXPECT_EQ(f.Edit1.text, "1024");
+
+    // With no background, the calculation asks; cancelled, it says there is none.
+    dialogs.openAnswers = {std::nullopt};
+    const BqCalicOutcome out = BqCalic1Click(s, f);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(f.Edit1.text, "Error ! No BG");
+    EXPECT_EQ(s.ResultsShown, 0);
+
+    const std::string good = write("b.dat", 2048, 18000, backgroundCounts);
+    dialogs.openAnswers = {good};
+    BGfileClick(s, f);
+    EXPECT_EQ(s.BackgroundChosen, 1);
+    EXPECT_EQ(s.BackgroundPath, good);
+    EXPECT_TRUE(BqCalic1Click(s, f).ok);
+}
+
+// Fault: the windows are channels of a 2048-channel spectrum; anything else
+// gave the activities of other lines without a word.
+TEST_F(BqCalic, RefusesSpectraTheWindowsDoNotFit)
+{
+    struct Case {
+        int sampleChannels, backgroundChannels;
+        std::int32_t sampleTime, backgroundTime;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1024, 2048, 36000, 36000, "Error ! Sample not 2048ch"},
+        {4096, 2048, 36000, 36000, "Error ! Sample not 2048ch"},
+        {2048, 1024, 36000, 36000, "Error ! BG not 2048ch"},
+        {2048, 4096, 36000, 36000, "Error ! BG not 2048ch"},
+        // Fault: a real time of 0 divided by zero or scaled the background to nothing.
+        {2048, 2048, 0, 36000, "Error ! Sample RealTime 0"},
+        {2048, 2048, 36000, 0, "Error ! BG RealTime 0"},
+    };
+    for (const Case& c : cases) {
+        // A good calculation first, so there is a result to hide.
+        s.BackgroundChosen = 0;
+        loadBoth(write("ok.dat", 2048, 36000, sampleCounts), write("okb.dat", 2048, 36000, backgroundCounts));
+        ASSERT_TRUE(BqCalic1Click(s, f).ok);
+        ASSERT_EQ(s.ResultsShown, 1);
+
+        loadBoth(write("s.dat", c.sampleChannels, c.sampleTime, spectrumLike(c.sampleChannels, 1.0, 1.0)),
+                 write("b.dat", c.backgroundChannels, c.backgroundTime, spectrumLike(c.backgroundChannels, 0.5, 0)));
+        const auto memory1 = s.mem(1).counts;
+        const BqCalicOutcome out = BqCalic1Click(s, f);
+        EXPECT_FALSE(out.ok) << c.message;
+        EXPECT_EQ(f.Edit1.text, c.message);
+        EXPECT_FALSE(out.reason.empty());
+        EXPECT_EQ(s.ResultsShown, 0) << c.message;
+        EXPECT_EQ(s.mem(1).counts, memory1) << "nothing processed";
+        EXPECT_EQ(aquaPixelsInResultBlock(), 0) << c.message;
+    }
+}
+
+TEST_F(BqCalic, ABackgroundFileGoneOrSpoiltSinceChosenShowsNoResult)
+{
+    const std::string bg = write("b.dat", 2048, 18000, backgroundCounts);
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), bg);
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(bg)));
+    EXPECT_FALSE(BqCalic1Click(s, f).ok);
+    EXPECT_EQ(f.Edit1.text, "BG File Read Error !");
+    EXPECT_EQ(s.ResultsShown, 0);
+    EXPECT_TRUE(f.Mem2Spec.checked);
+
+    // Rewritten with a header that does not match its counts: refused, no result.
+    std::vector<std::uint8_t> bytes = encodeSpectrumFile(test::headerOf(2048, 18000), backgroundCounts);
+    bytes.resize(1024 + 1024 * 4);
+    {
+        QFile out(QString::fromStdString(bg));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    EXPECT_FALSE(BqCalic1Click(s, f).ok);
+    EXPECT_EQ(f.Edit1.text, "BG File Error ! 1024");
+    EXPECT_EQ(s.ResultsShown, 0);
+}
+
+// Fault: the result block evaluated at every redraw divided by the sample's
+// real time whatever it was.
+TEST_F(BqCalic, ARedrawWithoutASampleRealTimeShowsNoResult)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    ASSERT_GT(aquaPixelsInResultBlock(), 100);
+    s.mem(1).header.realTime = 0;
+    PaintBox1Paint(s, f);
+    EXPECT_EQ(aquaPixelsInResultBlock(), 0);
+    EXPECT_EQ(f.Edit1.text, "Error ! Sample RealTime 0");
+}
+
+// Fault: "&Read" into memory 1 leaves the block shown, and the next redraw
+// put the new file's real time under the old window sums.
+TEST_F(BqCalic, ANewSampleUnderOldSumsShowsNoResult)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    dialogs.openAnswers = {write("other.dat", 2048, 7200, sampleCounts)};
+    f.Mem3Spec.checked = false;
+    f.Mem1Spec.checked = true;
+    Read1Click(s, f);
+    EXPECT_EQ(s.ResultsShown, 1);
+    EXPECT_EQ(aquaPixelsInResultBlock(), 0);
+    EXPECT_EQ(f.Edit1.text, "Error ! Sample Changed");
+    // Calculated again, it is the new sample's result.
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    EXPECT_GT(aquaPixelsInResultBlock(), 100);
+}
+
+} // namespace
+} // namespace detkit

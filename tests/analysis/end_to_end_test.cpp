@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include "analysis/activity_evaluation.h"
+#include "analysis/bq_calic.h"
+#include "app/measure.h"
+#include "device/sim/nai_spectrum.h"
+#include "device/sim/simulated_analyser.h"
+#include "display/result_block.h"
+#include "platform/clock.h"
+#include "spectra/file_handlers.h"
+#include "analysis_fixture.h"
+
+namespace detkit {
+namespace {
+
+// Every pause of the measurement's tick loop lasts fifty times longer on the
+// analyser's clock, so ten minutes are counted in a few hundred ticks.
+class HurriedClock final : public Clock {
+  public:
+    LocalDateTime now() const override { return inner.now(); }
+    std::int64_t monotonicMs() const override { return inner.monotonicMs(); }
+    void sleepMs(int ms) override { inner.advance(std::int64_t{ms} * 50); }
+    ManualClock inner;
+};
+
+constexpr double kDeadTimeUs = 1.8;
+
+// Measures for `seconds` on the simulator, sample on or off the detector, and
+// saves the spectrum as --measure does.
+void acquire(SimulatedAnalyser& sim, HurriedClock& clock, bool sample, const std::string& path, int seconds)
+{
+    sim.setSamplePresent(sample);
+    auto s = std::make_unique<SharedState>();
+    Form f;
+    s->io.clock = &clock;
+    s->io.driver = &sim;
+    MeasureRequest r;
+    r.presetSeconds = std::to_string(seconds);
+    r.output = path;
+    r.channels = 2048;
+    const MeasureOutcome m = runMeasurement(*s, f, r);
+    ASSERT_TRUE(m.ok) << m.reason;
+}
+
+// Expected recorded counts per second in uncompressed channels lo .. hi.
+double expectedRate(const std::vector<double>& rates, int lo, int hi)
+{
+    const double total = std::accumulate(rates.begin(), rates.end(), 0.0);
+    const double live = 1.0 / (1.0 + total * kDeadTimeUs * 1e-6);
+    return live * std::accumulate(rates.begin() + lo, rates.begin() + hi + 1, 0.0);
+}
+
+TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string samplePath = dir.filePath("sample.dat").toStdString();
+    const std::string backgroundPath = dir.filePath("background.dat").toStdString();
+    HurriedClock clock;
+    SimulatedAnalyserOptions o;
+    o.latencyPerExchangeMs = 0;
+    o.transferUsPerByte = 0;
+    o.deadTimeUs = kDeadTimeUs;
+    o.seed = 20261212;
+    SimulatedAnalyser sim(clock, o);
+    constexpr int kSeconds = 600;
+    acquire(sim, clock, true, samplePath, kSeconds);
+    acquire(sim, clock, false, backgroundPath, kSeconds);
+
+    // The operator's way: ReadSpec, BG File, "  Bq. Calic".
+    const auto window = test::analyseInWindow(samplePath, backgroundPath);
+    SharedState& s = *window->state;
+    ASSERT_EQ(s.ResultsShown, 1) << window->f.Edit1.text;
+    EXPECT_EQ(s.mem(1).header.realTime, kSeconds * 10);
+    const ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, 0);
+    ASSERT_TRUE(e.results) << e.reason;
+    const ActivityResults& r = *e.results;
+
+    // What the simulated lines should give: the expected net rate in each
+    // window (compressed channel j holds 2j and 2j + 1) times its factor.
+    const std::vector<double> sampleRates = NaiChannelRates(2048);
+    const std::vector<double> roomRates = NaiRoomRates(2048);
+    double expected[3];
+    for (std::size_t w = 0; w < 3; ++w) {
+        const int lo = 2 * AnalysisWindows[w].lowCh;
+        const int hi = 2 * AnalysisWindows[w].highCh + 1;
+        const double net = expectedRate(sampleRates, lo, hi) - expectedRate(roomRates, lo, hi);
+        expected[w] = net * static_cast<double>(effectiveFactor(0, static_cast<int>(w)));
+    }
+    const double potassium = std::max(expected[0] - expected[2], 0.0);
+    // Rows made by difference carry the counting error of both windows.
+    const auto both = [](float a, float b) { return std::hypot(static_cast<double>(a), static_cast<double>(b)); };
+    struct Row {
+        std::size_t row;
+        double expected;
+        double sigma;
+    };
+    for (const Row& c : {Row{0, expected[1], r[0].uncertainty}, Row{1, expected[2], r[1].uncertainty},
+                         Row{2, expected[1] - expected[2], both(r[0].uncertainty, r[1].uncertainty)},
+                         Row{3, potassium, both(r[3].uncertainty, r[1].uncertainty)}}) {
+        const ActivityRow& got = r[c.row];
+        EXPECT_GT(got.activity, 1.0f) << got.name;
+        EXPECT_NEAR(got.activity, c.expected, 3.0 * c.sigma)
+            << got.name << ": " << got.activity << " +/- " << got.uncertainty << ", simulated " << c.expected;
+    }
+}
+
+} // namespace
+} // namespace detkit

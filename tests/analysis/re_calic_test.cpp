@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "analysis/activity_evaluation.h"
+#include "analysis/bq_calic.h"
+#include "analysis/re_calic.h"
+#include "analysis/spectrum_arithmetic.h"
+#include "analysis_fixture.h"
+#include "spectra/file_handlers.h"
+
+namespace detkit {
+namespace {
+
+using test::spectrumLike;
+
+class ReCalic : public test::AnalysisFixture {
+  protected:
+    void calculate()
+    {
+        dialogs.openAnswers = {write("s.dat", 2048, 36000, spectrumLike(2048, 1.0, 1.0)),
+                               write("b.dat", 2048, 36000, spectrumLike(2048, 0.5, 0.0))};
+        ReadSpecClick(s, f);
+        BGfileClick(s, f);
+        ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    }
+    // The areas the last redraw found in window 1.
+    void drawnAreas(std::int32_t gross, std::int32_t net)
+    {
+        s.RoiTable[1].gross = gross;
+        s.RoiTable[1].net = net;
+    }
+};
+
+TEST_F(ReCalic, ABaselineShareOfThirtyPercentKeepsSetZero)
+{
+    calculate();
+    const auto sums = s.ActivityCounts;
+    drawnAreas(1000, 700);
+    ExpertModeClick(s, f);
+    EXPECT_EQ(s.CoefficientSet, 0);
+    for (std::size_t w = 0; w < 3; ++w) {
+        EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts);
+        EXPECT_EQ(s.ActivityCounts[w].netCounts, sums[w].netCounts);
+    }
+}
+
+TEST_F(ReCalic, FortyPercentTakesTheBaselineOffAndSwitchesToSetOne)
+{
+    calculate();
+    const auto sums = s.ActivityCounts;
+    drawnAreas(1000, 600);
+    ExpertModeClick(s, f);
+    EXPECT_EQ(s.CoefficientSet, 1);
+    for (std::size_t w = 0; w < 3; ++w) {
+        const AnalysisWindow& win = AnalysisWindows[w];
+        const float baseline = trapezoidBaseline(s.LiveSpectrum, 1024, win.lowCh, win.highCh);
+        EXPECT_GT(baseline, 0.0f);
+        EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts);
+        EXPECT_EQ(s.ActivityCounts[w].netCounts,
+                  windowSum(s.mem(1).counts, s.LiveSpectrum, 1024, win.lowCh, win.highCh, true).net);
+        EXPECT_LT(s.ActivityCounts[w].netCounts, sums[w].netCounts) << w;
+    }
+    EXPECT_EQ(s.RoiTable[1].name, "Cs-All");
+    EXPECT_EQ(s.RoiTable[2].name, "Cs-134");
+    // The ROI limits go with the spectrum on display into a later save.
+    EXPECT_EQ(s.WorkingHeader.roiLow[0], 686);
+    EXPECT_EQ(s.WorkingHeader.roiHigh[2], 420);
+
+    // The next calculation starts from set 0 again.
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    EXPECT_EQ(s.CoefficientSet, 0);
+}
+
+TEST_F(ReCalic, AnEmptyCaesiumWindowLeavesSetZero)
+{
+    calculate();
+    drawnAreas(0, 0);
+    ExpertModeClick(s, f);
+    EXPECT_EQ(s.CoefficientSet, 0);
+}
+
+TEST_F(ReCalic, BeforeAnyCalculationNoResultIsShown)
+{
+    drawnAreas(1000, 500);
+    s.ChannelCount = 1024;
+    s.RoiTable[1] = {1, 1, "Cs-All", 10, 20, 0, 1000, 500};
+    s.LiveSpectrum.fill(3);
+    s.mem(1).counts.fill(5);
+    ExpertModeClick(s, f);
+    EXPECT_EQ(s.ResultsShown, 0);
+    EXPECT_EQ(s.CoefficientSet, 1);
+    EXPECT_EQ(s.ActivityCounts[1].grossCounts, 55);
+    // 33 counts less a baseline of (3 + 3) x 10 / 2 = 30.
+    EXPECT_EQ(s.ActivityCounts[1].netCounts, 3);
+}
+
+TEST_F(ReCalic, PressingTwiceGivesTheSameResult)
+{
+    calculate();
+    drawnAreas(1000, 600);
+    ExpertModeClick(s, f);
+    const auto once = s.ActivityCounts;
+    drawnAreas(1000, 600);
+    ExpertModeClick(s, f);
+    for (std::size_t w = 0; w < 3; ++w)
+        EXPECT_EQ(s.ActivityCounts[w].netCounts, once[w].netCounts);
+}
+
+} // namespace
+} // namespace detkit
