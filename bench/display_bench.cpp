@@ -79,6 +79,18 @@ void BM_PaintBox1Paint_Linear4096(benchmark::State& st)
 }
 BENCHMARK(BM_PaintBox1Paint_Linear4096);
 
+// Ten regions on, spread over the spectrum, each with its band, label and list row.
+void BM_PaintBox1Paint_Log2048_TenRegions(benchmark::State& st)
+{
+    Scene scene(true);
+    for (int i = 0; i < 10; ++i)
+        scene.state->RoiTable[static_cast<std::size_t>(i)] = {1, 1, "Cs-137", 100 + 190 * i, 160 + 190 * i,
+                                                               static_cast<std::int32_t>(clYellow), 0, 0};
+    for (auto _ : st)
+        PaintBox1Paint(*scene.state, scene.form);
+}
+BENCHMARK(BM_PaintBox1Paint_Log2048_TenRegions);
+
 void BM_BuildLogBackground(benchmark::State& st)
 {
     Scene scene(true);

@@ -5,6 +5,7 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/calic_menu.h"
 #include "display/plot.h"
+#include "display/x_axis.h"
 #include "formats/analysis_input.h"
 #include "spectra/file_handlers.h"
 #include "spectra/header_state.h"
@@ -222,6 +223,7 @@ BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
 void BqCalicClick(SharedState& s, Form& f)
 {
     BqCalic1Click(s, f);
+    ExpandClick(s, f);
     PaintBox1Paint(s, f);
 }
 

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,14 +34,53 @@ namespace detkit {
 
 namespace {
 
-// The 12-pixel proportional Gothic face of the forms, or the default font.
-QFont windowFont()
+// The labels under the plot, left to right, at their forms' x. A label whose
+// text is wider than the gap to the next pushes the next one right.
+constexpr struct {
+    const char* name;
+    int x;
+} kPlotLabels[] = {{"Label1", 18}, {"Label3", 138}, {"Label5", 180}, {"Label8", 200}, {"Label9", 248},
+                   {"Label6", 280}, {"Label7", 296}, {"Label10", 352}, {"Label2", 490}};
+constexpr int kPlotLabelGap = 1; // the next label starts on the first free pixel
+
+// The colour box's list: the sixteen basic colours by name.
+constexpr struct {
+    const char* name;
+    Color color;
+} kBasicColors[] = {{"clBlack", clBlack}, {"clMaroon", clMaroon},   {"clGreen", clGreen}, {"clOlive", clOlive},
+                    {"clNavy", clNavy},   {"clPurple", clPurple},   {"clTeal", clTeal},   {"clGray", clGray},
+                    {"clSilver", clSilver}, {"clRed", clRed},       {"clLime", clLime},   {"clYellow", clYellow},
+                    {"clBlue", clBlue},   {"clFuchsia", clFuchsia}, {"clAqua", clAqua},   {"clWhite", clWhite}};
+
+QIcon swatch(Color c)
 {
-    QFont f = QApplication::font();
-    if (QFontDatabase::families().contains("IPAPGothic"))
-        f = QFont("IPAPGothic");
-    f.setPixelSize(12);
-    return f;
+    QPixmap p(12, 12);
+    p.fill(QColor::fromRgb(toQRgb(c)));
+    return QIcon(p);
+}
+
+// Shows `c` in a colour box, adding it when it is none of the list (a colour read from a file).
+void selectColor(QComboBox* box, std::uint32_t c)
+{
+    int i = box->findData(QVariant::fromValue(c));
+    if (i < 0) {
+        box->addItem(swatch(c), QString::asprintf("$%08X", c), QVariant::fromValue(c));
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
+}
+
+ScrollCode scrollCodeOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::scLineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::scLineDown;
+    case QAbstractSlider::SliderPageStepSub: return ScrollCode::scPageUp;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::scPageDown;
+    case QAbstractSlider::SliderToMinimum: return ScrollCode::scTop;
+    case QAbstractSlider::SliderToMaximum: return ScrollCode::scBottom;
+    default: return ScrollCode::scTrack;
+    }
 }
 
 template <class W>
@@ -82,7 +123,9 @@ TForm1::TForm1(SharedState& state, Form& form, QWidget* parent) : QMainWindow(pa
     setObjectName("Form1");
     showError_ = [this](const QString& message) { QMessageBox::critical(this, kProgramName, message); };
     setWindowTitle(kMainCaption);
-    setFont(windowFont());
+    // One font everywhere: pages under a style sheet, menus and the About box
+    // take the application's, not the window's.
+    QApplication::setFont(programFont());
 
     client_ = new QWidget(this);
     client_->setObjectName("ClientArea");
@@ -106,6 +149,15 @@ TForm1::TForm1(SharedState& state, Form& form, QWidget* parent) : QMainWindow(pa
 
 TForm1::~TForm1() = default;
 
+QFont TForm1::programFont()
+{
+    QFont f = QApplication::font();
+    if (QFontDatabase::families().contains("IPAPGothic"))
+        f = QFont("IPAPGothic");
+    f.setPixelSize(12);
+    return f;
+}
+
 void TForm1::buildControls(QWidget* c)
 {
     paintBox_ = new PaintBoxWidget(s_.surfaces.PaintBox, c);
@@ -125,10 +177,13 @@ void TForm1::buildControls(QWidget* c)
     make<QLabel>(c, "Label10", QRect(352, 346, 50, 14), "Counts");
     bind(make<QLabel>(c, "Label2", QRect(490, 346, 44, 14), "2047ch"), &Form::Label2);
 
+    // Only the arrows matter: a range of 0..1 with no page gives the smallest thumb.
     auto* scroll = make<QScrollBar>(c, "ScrollBar1", QRect(8, 360, 523, 16));
     scroll->setOrientation(Qt::Horizontal);
     scroll->setRange(0, 1);
-    scroll->setPageStep(10);
+    scroll->setPageStep(0);
+    connect(scroll, &QAbstractSlider::actionTriggered, this, [this](int action) { scrolled(scrollCodeOf(action)); });
+    scroll->installEventFilter(this);
 
     // Right column, top: acquisition pages.
     auto* axfm = make<QTabWidget>(c, "AXFM", QRect(540, 4, 184, 112));
@@ -150,24 +205,7 @@ void TForm1::buildControls(QWidget* c)
     bind(make<QPushButton>(dava, "McaStop", QRect(62, 60, 54, 24), "Stop"), &Form::McaStop);
     bind(make<QPushButton>(dava, "McaClear", QRect(120, 60, 54, 24), "Clear"), &Form::McaClear);
 
-    QWidget* roi = page(axfm, "ROISet", " ROI");
-    auto* roiNo = make<QComboBox>(roi, "ROINoSelect", QRect(4, 4, 80, 20));
-    for (int i = 0; i < 16; ++i)
-        roiNo->addItem(i < 10 ? QString("ROI # %1").arg(i) : QString("ROI #%1").arg(i));
-    roiNo->addItem("");
-    roiNo->setMaxVisibleItems(16);
-    roiNo->setCurrentIndex(-1);
-    make<QLineEdit>(roi, "Element", QRect(90, 4, 84, 20), "Element");
-    make<QCheckBox>(roi, "ROIOnCheck", QRect(4, 30, 44, 18), "ON");
-    auto* roiColor = make<QComboBox>(roi, "ROIColor", QRect(52, 28, 122, 20));
-    for (const char* name : {"clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray",
-                             "clSilver", "clRed", "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite"})
-        roiColor->addItem(name);
-    roiColor->setCurrentText("clBlue");
-    make<QCheckBox>(roi, "ROILowCh", QRect(4, 54, 50, 18), "L_Ch");
-    make<QCheckBox>(roi, "ROIHighCh", QRect(90, 54, 50, 18), "H_Ch ");
-    make<QLineEdit>(roi, "EditROILow", QRect(4, 74, 80, 20));
-    make<QLineEdit>(roi, "EditROIHigh", QRect(90, 74, 84, 20));
+    buildRoiPage(page(axfm, "ROISet", " ROI"));
     axfm->setCurrentWidget(dava);
 
     // Right column, middle: vertical scale and channel axis.
@@ -188,7 +226,7 @@ void TForm1::buildControls(QWidget* c)
     // Right column, lower: calibration, print and activity pages.
     auto* pages = make<QTabWidget>(c, "PageControl1", QRect(540, 212, 184, 146));
     compactTabs(pages);
-    page(pages, "TabSheet1", "Eng.Calib");
+    buildCalibPage(page(pages, "TabSheet1", "Eng.Calib"));
     QWidget* print = page(pages, "TabSheet2", " Print");
     auto* mem = make<QGroupBox>(print, "RadioGroup1", QRect(4, 2, 80, 112));
     mem->setTitle("Mem");
@@ -197,7 +235,7 @@ void TForm1::buildControls(QWidget* c)
     bind(make<QRadioButton>(mem, "Mem2Spec", QRect(8, 62, 66, 20), "Mem2"), &Form::Mem2Spec);
     bind(make<QRadioButton>(mem, "Mem3Spec", QRect(8, 84, 66, 20), "Mem3"), &Form::Mem3Spec);
     make<QPushButton>(print, "FWHM", QRect(90, 4, 84, 22), "FWHM Calic.");
-    make<QLabel>(print, "FwhmVal", QRect(90, 28, 84, 16), "Ch [ keV ]");
+    bind(make<QLineEdit>(print, "FwhmVal", QRect(90, 27, 84, 18), "Ch [ keV ]"), &Form::FwhmVal);
     make<QPushButton>(print, "OverLapON", QRect(90, 46, 84, 22), "SnapShot");
     make<QPushButton>(print, "PrintSpec", QRect(90, 70, 84, 22), "H.Copy");
     make<QPushButton>(print, "PlotLpt", QRect(90, 94, 84, 22), "Plot");
@@ -215,6 +253,44 @@ void TForm1::buildControls(QWidget* c)
 
     auto* bar = make<QStatusBar>(c, "StatusBar1", QRect(0, kClientHeight - 19, kClientWidth, 19));
     bar->setSizeGripEnabled(false);
+}
+
+void TForm1::buildRoiPage(QWidget* roi)
+{
+    // Four rows that end inside the page: selector and name, ON and colour,
+    // the two capture boxes, the two channel edits.
+    auto* roiNo = make<QComboBox>(roi, "ROINoSelect", QRect(4, 2, 80, 20));
+    for (int i = 0; i < 16; ++i)
+        roiNo->addItem(i < 10 ? QString("ROI # %1").arg(i) : QString("ROI #%1").arg(i));
+    roiNo->addItem("");
+    roiNo->setMaxVisibleItems(16);
+    roiNo->setCurrentIndex(-1);
+    bind(roiNo, &Form::ROINoSelect);
+    bind(make<QLineEdit>(roi, "Element", QRect(90, 2, 84, 20), "Element"), &Form::Element);
+    bind(make<QCheckBox>(roi, "ROIOnCheck", QRect(4, 24, 44, 18), "ON"), &Form::ROIOnCheck);
+    auto* roiColor = make<QComboBox>(roi, "ROIColor", QRect(52, 23, 122, 20));
+    for (const auto& c : kBasicColors)
+        roiColor->addItem(swatch(c.color), c.name, QVariant::fromValue(c.color));
+    selectColor(roiColor, f_.ROIColor.color);
+    bind(roiColor, &Form::ROIColor);
+    bind(make<QCheckBox>(roi, "ROILowCh", QRect(4, 44, 60, 16), "L_Ch"), &Form::ROILowCh);
+    bind(make<QCheckBox>(roi, "ROIHighCh", QRect(90, 44, 60, 16), "H_Ch "), &Form::ROIHighCh);
+    bind(make<QLineEdit>(roi, "EditROILow", QRect(4, 61, 80, 20)), &Form::EditROILow);
+    bind(make<QLineEdit>(roi, "EditROIHigh", QRect(90, 61, 84, 20)), &Form::EditROIHigh);
+}
+
+void TForm1::buildCalibPage(QWidget* cal)
+{
+    // Per row: capture box, channel, energy; then unit and "Exec Calib".
+    bind(make<QCheckBox>(cal, "LengCh", QRect(4, 4, 52, 18), "L_Ch."), &Form::LengCh);
+    bind(make<QLineEdit>(cal, "LowCh", QRect(56, 3, 50, 20), "Low Ch"), &Form::LowCh);
+    bind(make<QLineEdit>(cal, "LoEng", QRect(108, 3, 68, 20), "Low Energy"), &Form::LoEng);
+    bind(make<QCheckBox>(cal, "HengCh", QRect(4, 28, 52, 18), "H_Ch."), &Form::HengCh);
+    bind(make<QLineEdit>(cal, "HiCh", QRect(56, 27, 50, 20), "High Ch"), &Form::HiCh);
+    bind(make<QLineEdit>(cal, "HiEng", QRect(108, 27, 68, 20), "Hi Energy"), &Form::HiEng);
+    make<QLabel>(cal, "Unit", QRect(4, 55, 30, 16), "Unit:");
+    bind(make<QLineEdit>(cal, "ChKev", QRect(36, 53, 50, 20), "keV"), &Form::ChKev);
+    make<QPushButton>(cal, "EngCalib", QRect(90, 51, 86, 24), "Exec Calib");
 }
 
 QAction* TForm1::menuItem(QMenu* menu, const char* name, const char* caption)
@@ -273,6 +349,11 @@ void TForm1::readForm()
             ctl.text = edit->text().toStdString();
         else if (auto* button = qobject_cast<QAbstractButton*>(b.widget); button && button->isCheckable())
             ctl.checked = button->isChecked();
+        else if (auto* box = qobject_cast<QComboBox*>(b.widget)) {
+            ctl.itemIndex = box->currentIndex();
+            if (box->currentData().isValid())
+                ctl.color = box->currentData().toUInt();
+        }
     }
 }
 
@@ -293,8 +374,14 @@ void TForm1::showForm(Refresh refresh)
             button->setText(text);
             if (button->isCheckable())
                 button->setChecked(ctl.checked);
+        } else if (auto* box = qobject_cast<QComboBox*>(b.widget)) {
+            if (box->itemData(0).isValid())
+                selectColor(box, ctl.color);
+            else
+                box->setCurrentIndex(ctl.itemIndex);
         }
     }
+    layoutPlotLabels();
     if (timer1_ != nullptr && !closing_) {
         timer1_->setInterval(f_.Timer1.interval);
         if (f_.Timer1.enabled && !timer1_->isActive())
@@ -329,10 +416,49 @@ void TForm1::run(const std::function<void()>& handler, Refresh refresh)
     showForm(refresh);
 }
 
+void TForm1::layoutPlotLabels()
+{
+    int right = 0;
+    for (const auto& l : kPlotLabels) {
+        auto* label = client_->findChild<QLabel*>(l.name, Qt::FindDirectChildrenOnly);
+        if (label == nullptr)
+            continue;
+        label->adjustSize();
+        label->move(std::max(l.x, right + kPlotLabelGap), label->y());
+        right = label->geometry().right();
+    }
+}
+
+void TForm1::scrolled(ScrollCode code)
+{
+    auto* bar = client_->findChild<QScrollBar*>("ScrollBar1");
+    if (!scroll_ || bar == nullptr)
+        return;
+    run([this, bar, code] {
+        int position = bar->value();
+        scroll_(code, position);
+        bar->setValue(position); // held to the bar's range as the forms' bars do
+    });
+}
+
+void TForm1::mousePressEvent(QMouseEvent* event)
+{
+    // Only the window's own free area: presses on labels and pages that pass
+    // them on are not presses on the window.
+    const QPoint p = client_->mapFrom(this, event->position().toPoint());
+    QWidget* under = childAt(event->position().toPoint());
+    if (under == nullptr || under == client_)
+        emit formMouseDown(static_cast<int>(event->button()), p.x(), p.y());
+    QMainWindow::mousePressEvent(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched->objectName() == "Edit1" && event->type() == QEvent::MouseButtonPress)
         run([this] { Edit1Click(s_, f_); });
+    // Each press on the scroll bar ends with an end-of-scroll event.
+    if (watched->objectName() == "ScrollBar1" && event->type() == QEvent::MouseButtonRelease)
+        scrolled(ScrollCode::scEndScroll);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -361,6 +487,19 @@ void TForm1::onClick(const char* name, std::function<void()> handler)
     else
         qFatal("no control named %s", name);
 }
+
+void TForm1::onChange(const char* name, std::function<void()> handler)
+{
+    auto call = [this, h = std::move(handler)] { run(h); };
+    if (auto* edit = findChild<QLineEdit*>(name))
+        connect(edit, &QLineEdit::textEdited, this, call);
+    else if (auto* box = findChild<QComboBox*>(name))
+        connect(box, &QComboBox::activated, this, call);
+    else
+        qFatal("no edit or combo box named %s", name);
+}
+
+void TForm1::onScroll(std::function<void(ScrollCode, int&)> handler) { scroll_ = std::move(handler); }
 
 QImage TForm1::grabClient() { return grab().toImage(); }
 

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include "display/x_axis.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -43,15 +44,27 @@ public:
     PaintBoxWidget* paintBox() const { return paintBox_; }
     // Connects a button or menu item (by its form name) to a handler.
     void onClick(const char* name, std::function<void()> handler);
+    // Connects the edit or combo box (by its form name) to a handler of its
+    // typed change or chosen item; changes made by handlers do not call it.
+    void onChange(const char* name, std::function<void()> handler);
+    // ScrollBar1: every arrow, page and thumb action, and the end of each
+    // press, with the bar's position, which the handler may move.
+    void onScroll(std::function<void(ScrollCode, int&)> handler);
     // What a tick of Timer1 runs; set by the program once acquisition is wired.
     void setTimer1Handler(std::function<void()> tick) { tick_ = std::move(tick); }
 
+    // The one application font: the forms' 12-pixel Gothic, or the default face.
+    static QFont programFont();
+
 signals:
     void paintBoxMouseDown(int button, int x, int y);
+    // A press on the main window's own area, in client coordinates.
+    void formMouseDown(int button, int x, int y);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     struct Binding {
@@ -61,6 +74,10 @@ private:
 
     void buildControls(QWidget* client);
     void buildMenu();
+    void buildRoiPage(QWidget* page);
+    void buildCalibPage(QWidget* page);
+    void layoutPlotLabels();
+    void scrolled(ScrollCode code);
     QAction* menuItem(QMenu* menu, const char* name, const char* caption);
     void bind(QWidget* widget, Control Form::*control);
     void readForm();
@@ -73,6 +90,7 @@ private:
     PaintBoxWidget* paintBox_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::function<void()> tick_;
+    std::function<void(ScrollCode, int&)> scroll_;
     std::function<void(const QString&)> showError_;
     std::vector<Binding> bindings_;
     bool closing_ = false;

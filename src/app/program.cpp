@@ -15,7 +15,11 @@
 #include "acquisition/mca_setup_click.h"
 #include "device/clock_sync.h"
 #include "device/link.h"
+#include "analysis/energy_calibration.h"
+#include "analysis/fwhm.h"
 #include "display/plot.h"
+#include "display/roi.h"
+#include "display/x_axis.h"
 #include "display/vertical_scale.h"
 #include "formats/format_handlers.h"
 #include "formats/spectrum_commands.h"
@@ -43,6 +47,7 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
     state_->io.dialogs = dialogs_.get();
     wireHandlers();
+    wireViewHandlers();
     // The program starts on the logarithmic scale with the ramp on display.
     BuildLogBackground(*state_);
 }
@@ -111,6 +116,50 @@ void Program::wirePrintButtons()
     // The picture is taken with the plot black on white; the grab repaints the
     // paint box from the surfaces as they are then.
     w.onClick("PrintSpec", [this, &s, &f, &w] { PrintSpecClick(s, f, printer_, [&w] { return w.grabClient(); }); });
+}
+
+namespace {
+
+MouseButton mouseButtonOf(int qtButton)
+{
+    switch (qtButton) {
+    case Qt::LeftButton: return MouseButton::mbLeft;
+    case Qt::RightButton: return MouseButton::mbRight;
+    default: return MouseButton::mbMiddle;
+    }
+}
+
+}  // namespace
+
+void Program::wireViewHandlers()
+{
+    SharedState& s = *state_;
+    Form& f = form_;
+    TForm1& w = *window_;
+    w.onClick("Expand", [&s, &f] { ExpandClick(s, f); });
+    w.onClick("Compres", [&s, &f] { CompresClick(s, f); });
+    w.onClick("SnapPeak", [&s, &f] { SnapPeakClick(s, f); });
+    w.onScroll([&s, &f](ScrollCode code, int& position) { ScrollBar1Scroll(s, f, code, position); });
+    // A press on the plot and one on the window's free area place the cursor alike.
+    const auto press = [&w, &s, &f](int button, int x, int y) {
+        w.run([&s, &f, button, x, y] { PaintBox1MouseDown(s, f, mouseButtonOf(button), x, y); });
+    };
+    QObject::connect(&w, &TForm1::paintBoxMouseDown, &w, press);
+    QObject::connect(&w, &TForm1::formMouseDown, &w, press);
+
+    w.onChange("ROINoSelect", [&s, &f] { ROINoSelectChange(s, f); });
+    w.onClick("ROIOnCheck", [&s, &f] { ROIOnCheckClick(s, f); });
+    w.onClick("ROILowCh", [&s, &f] { ROILowChClick(s, f); });
+    w.onClick("ROIHighCh", [&s, &f] { ROIHighChClick(s, f); });
+    w.onChange("EditROILow", [&s, &f] { EditROILowChange(s, f); });
+    w.onChange("EditROIHigh", [&s, &f] { EditROIHighChange(s, f); });
+
+    w.onClick("LengCh", [&s, &f] { LengChClick(s, f); });
+    w.onClick("HengCh", [&s, &f] { HengChClick(s, f); });
+    w.onClick("EngCalib", [&s, &f] { EngCalibClick(s, f); });
+    w.onChange("LowCh", [&s, &f] { LowChChange(s, f); });
+    w.onChange("HiCh", [&s, &f] { HiChChange(s, f); });
+    w.onClick("FWHM", [&s, &f] { FWHMClick(s, f); });
 }
 
 void Program::afterShow()

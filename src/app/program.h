@@ -30,6 +30,8 @@ private:
     void wireHandlers();
     void wireAnalysis();
     void wirePrintButtons();
+    // Window, cursor, regions, calibration and FWHM controls.
+    void wireViewHandlers();
 
     Options options_;
     SystemClock clock_;

@@ -1,12 +1,11 @@
 #include "display/plot.h"
 
-#include "display/readout.h"
-
 #include <algorithm>
 #include <string>
 
 #include "display/readout.h"
 #include "display/result_block.h"
+#include "display/roi.h"
 #include "display/vertical_scale.h"
 #include "state/form.h"
 #include "state/shared_state.h"
@@ -125,7 +124,8 @@ void PaintBox1Paint(SharedState& s, Form& form)
     DrawHeaderValues(s);
     form.Label7.text = std::to_string(countAtCursor(s));
 
-    // 5. The regions of interest 0 to 9 are evaluated and drawn here.
+    // 5. The regions of interest 0 to 9: areas, list, bands under the trace.
+    DrawRegions(s, g);
 
     // 6. The live trace.
     drawTrace(sf.PlotImage, sf.TraceTop, sf.TraceBottom, g.A, s.TraceColor);

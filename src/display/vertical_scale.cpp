@@ -10,16 +10,10 @@
 
 namespace detkit {
 
-namespace {
-
-// While an acquisition runs on an open analyser, the analyser owns the display
-// state: the controls send it commands and the poll loop copies the result back.
-bool analyserDrivesDisplay(const SharedState& s)
+bool AnalyserDrivesDisplay(const SharedState& s)
 {
     return s.DeviceOpen != 0 && s.Acquiring != 0;
 }
-
-} // namespace
 
 std::int32_t fullScaleOf(std::int32_t fullScaleIndex)
 {
@@ -41,7 +35,7 @@ int autoScaleStep(std::int32_t maxCount)
 void LogDispClick(SharedState& s, Form& form)
 {
     s.LogScale = 1;
-    if (analyserDrivesDisplay(s)) {
+    if (AnalyserDrivesDisplay(s)) {
         // The next tick redraws with what the analyser then reports.
         if (SendDisplayCommand(s, kLogDisplayCommand) == 1)
             BuildLogBackground(s);
@@ -54,7 +48,7 @@ void LogDispClick(SharedState& s, Form& form)
 void AutoVfsClick(SharedState& s, Form& form)
 {
     s.LogScale = 0;
-    const bool remote = analyserDrivesDisplay(s);
+    const bool remote = AnalyserDrivesDisplay(s);
     // While acquiring, MaxCount is the one the poll loop left from its last read-out.
     if (!remote)
         s.MaxCount = windowMaxCount(spectrumInUse(s), s.DisplayWindow.first, s.DisplayWindow.last);
@@ -80,7 +74,7 @@ void UpDown1Click(SharedState& s, Form& form, UpDownButton button)
     const bool up = button == UpDownButton::btNext;
     if (up ? s.FullScaleIndex <= 1 : s.FullScaleIndex >= kFullScaleSteps)
         return;
-    const bool remote = analyserDrivesDisplay(s);
+    const bool remote = AnalyserDrivesDisplay(s);
     if (remote && SendDisplayCommand(s, up ? kFullScaleLowerCommand : kFullScaleHigherCommand) != 1)
         return;
     s.FullScaleIndex = std::clamp(s.FullScaleIndex + (up ? -1 : 1), 1, kFullScaleSteps);

@@ -26,6 +26,10 @@ inline constexpr std::array<std::string_view, kFullScaleSteps + 1> FullScaleLabe
     "Log",  "100", "250",  "500", "1K",  "2.5K", "5K",  "10K",  "25K",  "50K",  "100K", "250K",
     "500K", "1M",  "2,5M", "5M",  "10M", "25M",  "50M", "100M", "250M", "500M", "1B"};
 
+// While an acquisition runs on an open analyser, the analyser owns the display
+// state: the controls send it commands and the poll loop copies the result back.
+bool AnalyserDrivesDisplay(const SharedState& s);
+
 // The full scale of a step, the step first clamped to 1..22: the analyser may
 // report a step outside the ladder and the table must not be read beyond it.
 std::int32_t fullScaleOf(std::int32_t fullScaleIndex);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace detkit {
 
@@ -57,7 +58,11 @@ std::string ShortDateString(const LocalDateTime& t)
 
 std::string LongTimeString(const LocalDateTime& t)
 {
-    return QLocale::system().toString(QTime(t.hour, t.minute, t.second), QLocale::LongFormat).toStdString();
+    // The long time without the zone Qt's long format ends with: a local
+    // time carries none, and "UTC" on every click is only noise.
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression("\\s*\\(?t+\\)?"));
+    return QLocale::system().toString(QTime(t.hour, t.minute, t.second), format.trimmed()).toStdString();
 }
 
 }  // namespace detkit

@@ -29,4 +29,14 @@ std::string Format(const char* fmt, ...)
     return out;
 }
 
+std::string FitText(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end));
+}
+
 }  // namespace detkit

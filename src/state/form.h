@@ -3,6 +3,7 @@
 // The Qt window copies widget inputs in before a handler and shows the model
 // after it, so handlers run the same in tests with no widget at all.
 
+#include <cstdint>
 #include <string>
 
 namespace detkit {
@@ -11,6 +12,8 @@ struct Control {
     std::string text;
     bool enabled = true;
     bool checked = false;  // check boxes and radio buttons
+    int itemIndex = -1;    // combo boxes: the selected item, -1 for none
+    std::uint32_t color = 0;  // colour boxes: the selected colour, 0x00BBGGRR
 };
 
 struct TimerModel {
@@ -45,6 +48,28 @@ struct Form {
     Control Mem1Spec{"Mem1"};
     Control Mem2Spec{"Mem2"};
     Control Mem3Spec{"Mem3"};
+
+    // The " ROI" page.
+    Control ROINoSelect;
+    Control ROIOnCheck{"ON"};
+    Control Element{"Element"};
+    Control ROIColor{"", true, false, -1, 0xFF0000};  // clBlue
+    Control ROILowCh{"L_Ch"};
+    Control ROIHighCh{"H_Ch "};
+    Control EditROILow;
+    Control EditROIHigh;
+
+    // The "Eng.Calib" page.
+    Control LengCh{"L_Ch."};
+    Control HengCh{"H_Ch."};
+    Control LowCh{"Low Ch"};
+    Control HiCh{"High Ch"};
+    Control LoEng{"Low Energy"};
+    Control HiEng{"Hi Energy"};
+    Control ChKev{"keV"};
+
+    // Beside "FWHM Calic." on the " Print" page.
+    Control FwhmVal{"Ch [ keV ]"};
 
     TimerModel Timer1;
 };

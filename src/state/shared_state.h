@@ -73,6 +73,7 @@ struct ScanSettings {
 struct DisplayWindow {
     std::int32_t first = 0;  // inclusive
     std::int32_t last = 2047;
+    bool operator==(const DisplayWindow&) const = default;
 };
 
 struct RoiEntry {

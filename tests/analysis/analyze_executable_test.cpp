@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "analysis/bq_calic.h"
 #include "analysis/re_calic.h"
 #include "analysis/result_details.h"
+#include "formats/spe_format.h"
+#include "formats/spectrum_commands.h"
 #include "spectra/file_handlers.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
@@ -86,6 +89,36 @@ TEST_F(AnalyzeExecutable, PrintsWhatTheWindowShows)
         EXPECT_NE(r.out.find(" Bq/Kg +/-"), std::string::npos);
         EXPECT_NE(r.out.find("window 1 Cs-All   272-  354  gross"), std::string::npos) << r.out;
     }
+}
+
+// Another analyser's spectrum, 1024 channels at 3 keV per channel, is
+// analysed on our energy scale: the same window sums as its rebinned .dat.
+TEST_F(AnalyzeExecutable, AForeignSpectrumGivesTheSumsOfItsRebinnedDat)
+{
+    SpectrumRecord foreign;
+    foreign.counts.resize(1024);
+    for (std::size_t i = 0; i < foreign.counts.size(); ++i)
+        foreign.counts[i] = static_cast<std::int32_t>(2000 - i + (i * 7919) % 300);
+    foreign.calibration = {0, 3};
+    foreign.liveTime = 3590;
+    foreign.realTime = 3600;
+    const QString spe = dir.filePath("foreign.spe");
+    {
+        QFile f(spe);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const EncodeResult encoded = encodeSpe(std::span(&foreign, 1));
+        f.write(reinterpret_cast<const char*>(encoded.bytes.data()), static_cast<qint64>(encoded.bytes.size()));
+    }
+    const std::string dat = dir.filePath("rebinned.dat").toStdString();
+    ASSERT_EQ(convertCommand(spe.toStdString(), dat, std::nullopt).exitCode, 0);
+    const QString background = QString::fromStdString(write("bg.dat", 2048, 1800, test::spectrumLike(2048, 0.5, 0.0)));
+
+    const Printed direct = detkit({"--analyze", spe, background});
+    const Printed viaDat = detkit({"--analyze", QString::fromStdString(dat), background});
+    ASSERT_EQ(direct.exitCode, 0) << direct.err;
+    ASSERT_EQ(viaDat.exitCode, 0) << viaDat.err;
+    EXPECT_NE(direct.out.find("window 1 Cs-All"), std::string::npos) << direct.out;
+    EXPECT_EQ(direct.out, viaDat.out);
 }
 
 TEST_F(AnalyzeExecutable, RefusalsGiveOneLineAndAFailingExitCode)

@@ -95,6 +95,20 @@ TEST_F(BqCalic, SumsTheWindowsOfTheProcessedSpectra)
     EXPECT_EQ(s.RoiTable[3].name, "Cs-137");
 }
 
+// The button zooms one step after the calculation: the 1024-channel net
+// spectrum is shown in a window inside it, not in the sample's 0-2047.
+TEST_F(BqCalic, TheButtonZoomsOnceIntoTheNetSpectrum)
+{
+    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
+    const DisplayWindow before = s.DisplayWindow;
+    BqCalicClick(s, f);
+    EXPECT_EQ(s.ResultsShown, 1);
+    EXPECT_GE(s.DisplayWindow.first, 0);
+    EXPECT_LE(s.DisplayWindow.last, 1023);
+    EXPECT_LT(s.DisplayWindow.last - s.DisplayWindow.first, before.last - before.first);
+}
+
 TEST_F(BqCalic, IdenticalSampleAndBackgroundLeaveNoNetCounts)
 {
     loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 36000, sampleCounts));

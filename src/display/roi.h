@@ -1,0 +1,55 @@
+#pragma once
+// Regions of interest: the 16-entry RoiTable edited on the " ROI" page, and
+// entries 0 to 9 drawn as coloured bands under the trace with their gross and
+// net areas listed at the right of the plot.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace detkit {
+
+struct ColumnGeometry;
+struct Form;
+struct SharedState;
+
+inline constexpr int kRoiEntries = 16;
+inline constexpr int kRoiDrawn = 10;        // entries 0 .. 9 are evaluated and drawn
+inline constexpr std::size_t kRoiNameMax = 7;
+
+// Gross: the counts of lowCh .. highCh summed in single precision (0 when
+// lowCh > highCh). Net: gross less a linear baseline, the mean of the three
+// channels below lowCh and of the three above highCh times (highCh - lowCh) / 2.
+// Channels outside the spectrum are not read: a side's mean is taken over
+// those of its three channels that lie inside (0 with none), and a region
+// with lowCh > highCh has no baseline.
+struct RoiAreas {
+    float gross = 0;
+    float net = 0;
+};
+RoiAreas RoiAreasOf(std::span<const std::int32_t> spectrum, std::int32_t lowCh, std::int32_t highCh);
+
+// A float area truncated toward zero into an int, held at the int's ends.
+std::int32_t AreaToInt(float area);
+
+// The first `chars` characters of a UTF-8 text, never splitting one.
+std::string LeadingChars(std::string_view text, std::size_t chars);
+// At most kRoiNameMax bytes of a name, cut at a character boundary.
+std::string RoiName(std::string_view text);
+
+// Step 5 of the redraw: for each entry 0..9 that is on, gross and net into the
+// table, the list row at the right, the band under the trace and its label.
+// Needs TraceTop of the same redraw, computed with geometry `g`.
+void DrawRegions(SharedState& s, const ColumnGeometry& g);
+
+// The " ROI" page. ROINoSelect.itemIndex 0..15 is an entry; -1 (nothing) and
+// 16 (the empty last item) address none.
+void ROINoSelectChange(SharedState& s, Form& f);
+void ROIOnCheckClick(SharedState& s, Form& f);
+void ROILowChClick(SharedState& s, Form& f);
+void ROIHighChClick(SharedState& s, Form& f);
+void EditROILowChange(SharedState& s, Form& f);
+void EditROIHighChange(SharedState& s, Form& f);
+
+} // namespace detkit
