@@ -9,6 +9,7 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
+#include "analysis/characteristic_limits.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "state/dialogs.h"
 #include "state/form.h"
@@ -59,6 +60,32 @@ void BM_ActivityArithmetic(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ActivityArithmetic);
+
+// What the result details add to it: the raw window sums of sample and
+// background and the characteristic limits of the four rows with the verdict.
+void BM_CharacteristicLimits(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    const LimitSettings k;
+    for (auto _ : state) {
+        std::array<WindowMeasurement, 3> m{};
+        for (std::size_t w = 0; w < 3; ++w) {
+            double g = 0, b = 0;
+            for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
+                g += sample[static_cast<std::size_t>(c)];
+                b += background[static_cast<std::size_t>(c)];
+            }
+            m[w] = {g, 3600, b, 1800, ActivityCoefficients[0][w] / SampleMass, k.coefficientUrel};
+        }
+        const auto all = windowLimits(m[1], k);
+        benchmark::DoNotOptimize(windowLimits(m[2], k));
+        benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
+        benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
+        benchmark::DoNotOptimize(screeningVerdict(100, *all));
+    }
+}
+BENCHMARK(BM_CharacteristicLimits);
 
 // "Bq Calic" as the menu runs it, with its six redraws of the plot.
 void BM_BqCalicHandler(benchmark::State& state)

@@ -24,26 +24,28 @@ Term windowTerm(const WindowSum& w, long double t, float k)
 
 } // namespace
 
-float effectiveFactor(int coefficientSet, int window)
+float effectiveFactor(int coefficientSet, int window, float mass)
 {
     const auto& set = ActivityCoefficients[coefficientSet == 1 ? 1 : 0];
     return static_cast<float>(static_cast<long double>(set[static_cast<std::size_t>(window)]) /
-                              static_cast<long double>(SampleMass));
+                              static_cast<long double>(mass));
 }
 
 ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,
-                                      std::int32_t coefficientSet)
+                                      std::int32_t coefficientSet, float mass)
 {
     if (realTime <= 0)
         return {std::nullopt, "Error ! Sample RealTime 0"};
+    if (!(mass > 0.0f) || !std::isfinite(mass))
+        return {std::nullopt, "Error ! Sample Mass"};
     for (const WindowSum& w : sums)
         if (w.gross < 0)
             return {std::nullopt, "Error ! Negative Counts"};
 
     const long double t = static_cast<long double>(realTime) * 0.1L;
-    const Term k40 = windowTerm(sums[0], t, effectiveFactor(coefficientSet, 0));
-    const Term all = windowTerm(sums[1], t, effectiveFactor(coefficientSet, 1));
-    const Term cs134 = windowTerm(sums[2], t, effectiveFactor(coefficientSet, 2));
+    const Term k40 = windowTerm(sums[0], t, effectiveFactor(coefficientSet, 0, mass));
+    const Term all = windowTerm(sums[1], t, effectiveFactor(coefficientSet, 1, mass));
+    const Term cs134 = windowTerm(sums[2], t, effectiveFactor(coefficientSet, 2, mass));
 
     float potassium = k40.activity - cs134.activity;
     if (!(potassium >= 0.0f))

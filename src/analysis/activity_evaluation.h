@@ -37,8 +37,9 @@ inline constexpr std::array<std::array<double, 3>, 2> ActivityCoefficients = {{
     {2000.0, 134.92, 205.64},
 }};
 
-// K = single(coefficient / SampleMass), divided in extended precision.
-float effectiveFactor(int coefficientSet, int window);
+// K = single(coefficient / mass), divided in extended precision; the mass is
+// the operator's figure, SampleMass when none was typed.
+float effectiveFactor(int coefficientSet, int window, float mass = SampleMass);
 
 struct ActivityRow {
     const char* name;
@@ -59,8 +60,9 @@ struct ActivityEvaluation {
 // activity = single(single(net / t) x K), uncertainty = single(single(sqrt(gross) / t) x K).
 // No results for a real time of 0 or less, a negative gross count or any
 // figure that is not finite: the reason says which.
+// A mass that is not above 0 gives no results.
 ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,
-                                      std::int32_t coefficientSet);
+                                      std::int32_t coefficientSet, float mass = SampleMass);
 
 // One row as the plot and --analyze show it: name, "%12.1f", "Bq/Kg", "+/-", "%12.1f", "Bq/Kg".
 std::string activityRowText(const ActivityRow& row);

@@ -1,6 +1,7 @@
 #include "analysis/analyze_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "analysis/activity_evaluation.h"
@@ -8,6 +9,7 @@
 #include "analysis/re_calic.h"
 #include "display/result_block.h"
 #include "formats/analysis_input.h"
+#include "platform/convert.h"
 #include "platform/format.h"
 #include "spectra/file_handlers.h"
 
@@ -50,7 +52,8 @@ std::string readSampleIntoMemory1(SharedState& s, Form& f, const std::string& pa
 std::string analysisReport(const SharedState& s)
 {
     std::string out;
-    const ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet);
+    const ActivityEvaluation e =
+        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
     if (e.results)
         for (const ActivityRow& row : *e.results)
             out += activityRowText(row) + "\n";
@@ -61,25 +64,55 @@ std::string analysisReport(const SharedState& s)
     return out;
 }
 
-CommandOutput analyzeCommand(const std::string& sample, const std::string& background, bool recalc)
+std::optional<ResultDetailsSettings> limitSettingsFor(const std::string& text)
 {
+    ResultDetailsSettings settings;
+    if (text.empty())
+        return settings;
+    if (limitCategoryNamed(text)) {
+        settings.category = text;
+        return limitOf(settings) ? std::optional(settings) : std::nullopt;
+    }
+    try {
+        settings.userLimit = StrToFloat(text);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+    settings.category = LimitCategories.back().name;
+    return limitOf(settings) ? std::optional(settings) : std::nullopt;
+}
+
+CommandOutput analyzeCommand(const AnalyzeRequest& request)
+{
+    const std::optional<ResultDetailsSettings> settings = limitSettingsFor(request.limitCategory);
+    if (!settings)
+        return failure("--limit: no limit category \"" + request.limitCategory + "\"");
+    if (!(request.massKg > 0.0f) || !std::isfinite(request.massKg))
+        return failure("--mass needs the sample's mass in kg, above 0");
     auto state = std::make_unique<SharedState>(); // large: not on the stack
     SharedState& s = *state;
     Form f;
-    if (const std::string refused = readSampleIntoMemory1(s, f, sample); !refused.empty())
+    s.SampleMassKg = request.massKg;
+    if (const std::string refused = readSampleIntoMemory1(s, f, request.sample); !refused.empty())
         return failure(refused);
     // As "BG File" leaves it once a background was accepted; the calculation reads it.
-    s.BackgroundPath = background;
+    s.BackgroundPath = request.background;
     s.BackgroundChosen = 1;
     const BqCalicOutcome done = BqCalic1Click(s, f);
     if (!done.ok)
         return failure(done.reason);
-    if (recalc)
+    if (request.recalc)
         ExpertModeClick(s, f);
-    const ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet);
+    const ActivityEvaluation e =
+        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
     if (!e.results)
         return failure(e.reason);
-    return {0, analysisReport(s), {}};
+    const ResultDetails details = resultDetails(s, *settings);
+    if (!details.ok)
+        return failure(details.reason);
+    if (request.json)
+        return {0, resultDetailsJson(details, s), {}};
+    return {0, analysisReport(s) + resultDetailsTable(details), {}};
 }
 
 } // namespace detkit

@@ -4,7 +4,10 @@
 // puts it there, the background is the one "BG File" would have chosen, and
 // the same handlers run: "  Bq. Calic", then "Re Calic" with --recalc.
 
+#include <optional>
 #include <string>
+
+#include "analysis/result_details.h"
 
 #include "formats/spectrum_commands.h"
 #include "state/form.h"
@@ -18,10 +21,24 @@ namespace detkit {
 // the reason of a refusal, empty when the file was taken.
 std::string readSampleIntoMemory1(SharedState& s, Form& f, const std::string& path);
 
-// The four rows as the result block shows them, the coefficient set, then the
-// gross and net sums of each window. Exit code 0; 1 with one line on stderr
-// when a file is refused or the spectra do not fit the analysis.
-CommandOutput analyzeCommand(const std::string& sample, const std::string& background, bool recalc);
+struct AnalyzeRequest {
+    std::string sample;
+    std::string background;
+    bool recalc = false;
+    bool json = false;          // one JSON object instead of the text
+    float massKg = 0.748f;      // the sample's mass
+    std::string limitCategory;  // a category's name or a figure in Bq/kg; empty: the first category
+};
+
+// The four rows as the result block shows them, the coefficient set, the
+// gross and net sums of each window, then the result details. Exit code 0; 1
+// with one line on stderr when a file is refused or the spectra do not fit
+// the analysis.
+CommandOutput analyzeCommand(const AnalyzeRequest& request);
+
+// --limit's value: a category's name, or a number of Bq/kg for "User-defined".
+// Nothing when it is neither.
+std::optional<ResultDetailsSettings> limitSettingsFor(const std::string& text);
 
 // The text analyzeCommand prints for a state the calculation has just left.
 std::string analysisReport(const SharedState& s);

@@ -22,6 +22,7 @@
 #include "app/program.h"
 #include "app/qt_options.h"
 #include "app/shell.h"
+#include "platform/convert.h"
 
 namespace {
 
@@ -64,6 +65,26 @@ int reportPdfCommand(char** argv, const detkit::Options& options)
     return detkit::reportPdf(options.reportPdfIn, options.reportPdfOut);
 }
 
+// --analyze's options as the analysis takes them; a mass that is not a
+// number is refused here with the same one line.
+detkit::CommandOutput analyzeRequestOf(const detkit::Options& options)
+{
+    detkit::AnalyzeRequest r;
+    r.sample = options.analyzeSample;
+    r.background = options.analyzeBackground;
+    r.recalc = options.recalc;
+    r.json = options.json;
+    if (!options.mass.empty()) {
+        try {
+            r.massKg = static_cast<float>(detkit::StrToFloat(options.mass));
+        } catch (const detkit::ConversionError&) {
+            return {1, {}, "detkit: --mass needs the sample's mass in kg, not '" + options.mass + "'\n"};
+        }
+    }
+    r.limitCategory = options.limit;
+    return detkit::analyzeCommand(r);
+}
+
 // --analyze: the window's handlers redraw the plot, whose text needs a GUI
 // application; the offscreen platform needs no display.
 int analyze(char** argv, const detkit::Options& options)
@@ -73,8 +94,7 @@ int analyze(char** argv, const detkit::Options& options)
     int argc = 1; // without Qt's options, as for --measure
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    return detkit::printCommandOutput(
-        detkit::analyzeCommand(options.analyzeSample, options.analyzeBackground, options.recalc));
+    return detkit::printCommandOutput(analyzeRequestOf(options));
 }
 
 } // namespace

@@ -57,6 +57,25 @@ std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Op
                                                                   : std::string();
 }
 
+bool isAnalyzeDetailOption(const std::string& a)
+{
+    return a == "--json" || a == "--mass" || a == "--limit";
+}
+
+// --json, --mass KG, --limit CATEGORY; the values are checked where they are used.
+std::string takeAnalyzeDetail(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    const std::string& a = args[i];
+    if (a == "--json") {
+        o.json = true;
+        return {};
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty())
+        return a + " needs a value";
+    (a == "--mass" ? o.mass : o.limit) = args[++i];
+    return {};
+}
+
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& args)
@@ -99,6 +118,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.error = takeAnalyze(args, i, o);
         } else if (a == "--recalc") {
             o.recalc = true;
+        } else if (isAnalyzeDetailOption(a)) {
+            o.error = takeAnalyzeDetail(args, i, o);
         } else if (a == "--to" && hasValue) {
             o.convertTo = args[++i];
         } else if (a == "--export-ascii") {
@@ -135,6 +156,8 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = "--to goes with --convert";
     if (o.error.empty() && o.recalc && o.analyzeSample.empty())
         o.error = "--recalc goes with --analyze";
+    if (o.error.empty() && (o.json || !o.mass.empty() || !o.limit.empty()) && o.analyzeSample.empty())
+        o.error = "--json, --mass and --limit go with --analyze";
     return o;
 }
 
@@ -165,6 +188,10 @@ std::string usageText()
            "                        the Bq/kg calculation of \"  Bq. Calic\" on two spectrum files: print\n"
            "                        the four activities and the window sums, and exit\n"
            "  --recalc              with --analyze: then apply \"Re Calic\" (baseline test, coefficient set)\n"
+           "  --json                with --analyze: print one JSON object (result block, limits, verdict)\n"
+           "  --mass KG             with --analyze: the sample's mass in kg (default 0.748)\n"
+           "  --limit CATEGORY      with --analyze: \"General foods 100\" (default), \"Milk 50\",\n"
+           "                        \"Infant foods 50\", \"Drinking water 10\", or a limit in Bq/kg\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"

@@ -36,6 +36,11 @@ struct Options {
     std::string analyzeSample;
     std::string analyzeBackground;
     bool recalc = false;
+    // With --analyze: the JSON object instead of the text, the sample's mass
+    // (kg, as typed) and the limit category to judge by.
+    bool json = false;
+    std::string mass;
+    std::string limit;
     std::string error;         // set when the command line is not understood
 };
 

@@ -28,7 +28,8 @@ void DrawResultBlock(SharedState& s, Form& f)
 {
     if (s.ResultsShown != 1)
         return;
-    ActivityEvaluation e = evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet);
+    ActivityEvaluation e =
+        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
     s.RoiTable[1].name = "Cs-All";
     s.RoiTable[2].name = "Cs-134";
     s.RoiTable[3].name = "Cs-137";

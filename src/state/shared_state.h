@@ -194,6 +194,10 @@ struct SharedState {
     std::string BackgroundPath;
     std::array<ActivityCount, 3> ActivityCounts{};
     std::int32_t CoefficientSet = 0;
+    // The sample weighed by the operator (kg) and its container; 0.748 kg,
+    // the standard beaker, when nobody types one.
+    float SampleMassKg = 0.748f;
+    std::string SampleContainer;
     std::int32_t ResultsShown = 0;
     Spectrum SmoothScratch{};
     std::array<AnalysisSource, 2> AnalysisSources{}; // memories 1 and 2

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,6 +13,7 @@
 #include "app/program_run.h"
 #include "analysis/bq_calic.h"
 #include "analysis/re_calic.h"
+#include "analysis/result_details.h"
 #include "formats/spe_format.h"
 #include "formats/spectrum_commands.h"
 #include "spectra/file_handlers.h"
@@ -51,6 +55,18 @@ class AnalyzeExecutable : public ::testing::Test {
         EXPECT_EQ(s.ResultsShown, 1) << w->f.Edit1.text;
         return analysisReport(s);
     }
+    std::string details(const std::string& sample, const std::string& background, bool recalc,
+                        const ResultDetailsSettings& settings, float mass = 0.748f, bool json = false)
+    {
+        const auto w = test::analyseInWindow(sample, background);
+        SharedState& s = *w->state;
+        s.SampleMassKg = mass;
+        if (recalc)
+            ExpertModeClick(s, w->f);
+        const ResultDetails d = resultDetails(s, settings);
+        EXPECT_TRUE(d.ok) << d.reason;
+        return json ? resultDetailsJson(d, s) : resultDetailsTable(d);
+    }
     QTemporaryDir dir;
 };
 
@@ -65,7 +81,10 @@ TEST_F(AnalyzeExecutable, PrintsWhatTheWindowShows)
         const Printed r = detkit(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, window(sample, background, recalc)) << "recalc " << recalc;
+        // The result block's rows exactly as before, then the details.
+        const std::string block = window(sample, background, recalc);
+        ASSERT_EQ(r.out.substr(0, block.size()), block) << "recalc " << recalc;
+        EXPECT_EQ(r.out.substr(block.size()), details(sample, background, recalc, {}));
         EXPECT_NE(r.out.find("Cs-All"), std::string::npos);
         EXPECT_NE(r.out.find(" Bq/Kg +/-"), std::string::npos);
         EXPECT_NE(r.out.find("window 1 Cs-All   272-  354  gross"), std::string::npos) << r.out;
@@ -126,9 +145,78 @@ TEST_F(AnalyzeExecutable, RefusalsGiveOneLineAndAFailingExitCode)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+    for (const QStringList& extra : {QStringList{"--mass", "0"}, QStringList{"--mass", "heavy"},
+                                     QStringList{"--mass", "-1"}, QStringList{"--limit", "Rice 100"},
+                                     QStringList{"--limit", "-5"}}) {
+        const Printed r = detkit(QStringList{"--analyze", QString::fromStdString(sample),
+                                             QString::fromStdString(background)} + extra);
+        EXPECT_EQ(r.exitCode, 1) << extra.join(' ').toStdString();
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(extra[0].toStdString()), std::string::npos) << r.err;
+    }
+    for (const char* alone : {"--json", "--mass"}) {
+        const Printed r = detkit({alone, "1"});
+        EXPECT_EQ(r.exitCode, 2) << alone;
+    }
     const Printed usage = detkit({"--recalc"});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_NE(usage.err.find("--recalc goes with --analyze"), std::string::npos);
+}
+
+// The JSON object carries the figures of the table, with the mass and limit
+// asked for; numbers parse back to what the functions give.
+TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
+{
+    const std::string sample = write("sample.dat", 2048, 36000, test::spectrumLike(2048, 1.0, 1.0));
+    const std::string background = write("bg.dat", 2048, 18000, test::spectrumLike(2048, 0.5, 0.0));
+    const Printed r = detkit({"--analyze", QString::fromStdString(sample), QString::fromStdString(background),
+                              "--json", "--mass", "1.5", "--limit", "Milk 50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ResultDetailsSettings milk;
+    milk.category = "Milk 50";
+    EXPECT_EQ(r.out, details(sample, background, false, milk, 1.5f, true));
+
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o.keys(), (QStringList{"block_rows", "k_alpha", "k_beta", "limit_bq_per_kg", "limit_category",
+                                     "mass_kg", "rows", "verdict"}));
+    EXPECT_DOUBLE_EQ(o["mass_kg"].toDouble(), 1.5);
+    EXPECT_EQ(o["limit_category"].toString(), "Milk 50");
+    EXPECT_EQ(o["limit_bq_per_kg"].toDouble(), 50.0);
+    EXPECT_FALSE(o["verdict"].toString().isEmpty());
+    const QJsonArray block = o["block_rows"].toArray();
+    ASSERT_EQ(block.size(), 4);
+    EXPECT_EQ(block[3].toObject()["name"].toString(), "K-40");
+    const QJsonArray rows = o["rows"].toArray();
+    ASSERT_EQ(rows.size(), 4);
+    const QStringList names = {"Cs-All", "Cs-134", "Cs-137", "K-40"};
+    const QStringList keys = {"activity", "background_counts", "background_time_s", "decision_threshold",
+                              "detected", "detection_limit", "gross_counts", "gross_time_s", "interval", "name",
+                              "u_rel_w", "uncertainty", "w", "window"};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject row = rows[i].toObject();
+        EXPECT_EQ(row.keys(), keys);
+        EXPECT_EQ(row["name"].toString(), names[i]);
+        EXPECT_EQ(row["window"].isNull(), i == 2) << i;
+        EXPECT_EQ(row["gross_time_s"].toDouble(), 3600.0);
+        EXPECT_EQ(row["background_time_s"].toDouble(), 1800.0);
+        EXPECT_TRUE(row["detected"].isBool());
+    }
+    const QJsonArray cs = rows[0].toObject()["window"].toArray();
+    EXPECT_EQ(cs[0].toInt(), 544);
+    EXPECT_EQ(cs[1].toInt(), 709);
+    // w is the coefficient over the mass typed.
+    EXPECT_NEAR(rows[0].toObject()["w"].toDouble(), 106.73 / 1.5, 1e-6);
+    // The block follows the mass too: half of what 0.748 kg gives, near enough.
+    const Printed standard = detkit({"--analyze", QString::fromStdString(sample), QString::fromStdString(background),
+                                     "--json"});
+    const QJsonObject o748 = QJsonDocument::fromJson(QByteArray::fromStdString(standard.out)).object();
+    EXPECT_DOUBLE_EQ(o748["mass_kg"].toDouble(), 0.748);
+    EXPECT_EQ(o748["limit_category"].toString(), "General foods 100");
+    const double a748 = o748["block_rows"].toArray()[0].toObject()["activity"].toDouble();
+    EXPECT_NEAR(block[0].toObject()["activity"].toDouble(), a748 * 0.748 / 1.5, 1e-4 * a748);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
+#include "analysis/result_details.h"
 #include "app/measure.h"
 #include "device/sim/nai_spectrum.h"
 #include "device/sim/simulated_analyser.h"
@@ -108,6 +109,49 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
         EXPECT_GT(got.activity, 1.0f) << got.name;
         EXPECT_NEAR(got.activity, c.expected, 3.0 * c.sigma)
             << got.name << ": " << got.activity << " +/- " << got.uncertainty << ", simulated " << c.expected;
+    }
+}
+
+// The simulated caesium is found: detected with an interval around it; a
+// blank (nothing on the detector) against a background is not, and still
+// gets its detection limit.
+TEST(AnalysisEndToEnd, SimulatedSampleIsDetectedAndABlankIsNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string samplePath = dir.filePath("sample.dat").toStdString();
+    const std::string blankPath = dir.filePath("blank.dat").toStdString();
+    const std::string backgroundPath = dir.filePath("background.dat").toStdString();
+    HurriedClock clock;
+    SimulatedAnalyserOptions o;
+    o.latencyPerExchangeMs = 0;
+    o.transferUsPerByte = 0;
+    o.deadTimeUs = kDeadTimeUs;
+    o.seed = 16;
+    SimulatedAnalyser sim(clock, o);
+    acquire(sim, clock, true, samplePath, 600);
+    acquire(sim, clock, false, blankPath, 600);
+    acquire(sim, clock, false, backgroundPath, 1200);
+
+    struct Case {
+        const std::string& path;
+        bool detected;
+    };
+    for (const Case& c : {Case{samplePath, true}, Case{blankPath, false}}) {
+        const auto window = test::analyseInWindow(c.path, backgroundPath);
+        SharedState& s = *window->state;
+        ASSERT_EQ(s.ResultsShown, 1) << window->f.Edit1.text;
+        const ResultDetails d = resultDetails(s, {});
+        ASSERT_TRUE(d.ok) << d.reason;
+        const CharacteristicLimits& cs137 = d.rows[2].limits;
+        EXPECT_EQ(d.rows[2].name, "Cs-137");
+        EXPECT_EQ(cs137.detected, c.detected) << c.path << ": " << cs137.activity << " y* " << cs137.decisionThreshold;
+        ASSERT_TRUE(cs137.detectionLimit);
+        EXPECT_GT(*cs137.detectionLimit, cs137.decisionThreshold);
+        EXPECT_EQ(cs137.interval.has_value(), c.detected);
+        EXPECT_EQ(d.rows[0].limits.detected, c.detected);
+        if (!c.detected)
+            EXPECT_TRUE(d.verdict == kNotDetected || d.verdict == kDetectionLimitTooHigh) << d.verdict;
     }
 }
 
