@@ -150,8 +150,9 @@ TEST(AnalysisEndToEnd, SimulatedSampleIsDetectedAndABlankIsNot)
         EXPECT_GT(*cs137.detectionLimit, cs137.decisionThreshold);
         EXPECT_EQ(cs137.interval.has_value(), c.detected);
         EXPECT_EQ(d.rows[0].limits.detected, c.detected);
-        if (!c.detected)
+        if (!c.detected) {
             EXPECT_TRUE(d.verdict == kNotDetected || d.verdict == kDetectionLimitTooHigh) << d.verdict;
+        }
     }
 }
 
