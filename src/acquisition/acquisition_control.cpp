@@ -108,6 +108,8 @@ void McaStartClick(SharedState& s, Form& f)
     if (s.DeviceCount == 0 && OpenDevice(s, 0) == 1)
         f.Edit1.text = std::to_string(s.DeviceCount);
     StartMca(s, f);
+    if (s.Acquiring != 0)
+        s.UnsavedAcquisition = 1;
     BuildLogBackground(s);
     PaintBox1Paint(s, f);
 }
@@ -129,6 +131,9 @@ void McaStopClick(SharedState& s, Form& f)
 void McaClearClick(SharedState& s, Form& f)
 {
     ClearMca(s);
+    // The counts on display are gone with the analyser's; a running
+    // acquisition still counts as unsaved through Acquiring and the next read.
+    s.UnsavedAcquisition = 0;
     PaintBox1Paint(s, f);
 }
 
@@ -157,6 +162,7 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
     ShiftRateTracker(s.RateTracker);
     const auto n = static_cast<std::size_t>(std::min(read.channels, kMaxChannels));
     std::copy_n(read.counts.begin(), n, s.LiveSpectrum.begin());
+    s.UnsavedAcquisition = 1;
     const SpectrumSummary summary = SummariseSpectrum(std::span(s.LiveSpectrum).first(n));
     s.MaxCount = summary.maxCount;
     s.CountRate = summary.total;

@@ -464,17 +464,34 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::Exit1Click()
 {
-    // Stop ticking before anything goes away: no tick may draw after this.
-    closing_ = true;
-    timer1_->stop();
+    // The close event asks first and stops the ticks once the close is certain.
     close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    // Stop ticking before anything goes away: no tick may draw after this.
     closing_ = true;
     timer1_->stop();
     QMainWindow::closeEvent(event);
+}
+
+bool TForm1::mayClose()
+{
+    if (closing_ || !closeQuery_)
+        return true;
+    // Asked once at a time: a second close while the question is open waits for its answer.
+    if (asking_)
+        return false;
+    asking_ = true;
+    bool allowed = false;  // a handler that threw keeps the window and its counts
+    run([this, &allowed] { allowed = closeQuery_(); });
+    asking_ = false;
+    return allowed;
 }
 
 void TForm1::onClick(const char* name, std::function<void()> handler)

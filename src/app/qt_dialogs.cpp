@@ -1,6 +1,7 @@
 #include "app/qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QRegularExpression>
 
 #include "acquisition/rero1.h"
@@ -94,6 +95,19 @@ bool QtDialogs::runMcaSetUp(McaSettings& settings) { return RunMcaSetUpDialog(se
 bool QtDialogs::runScanSetUp(ScanSettings& settings)
 {
     return RunScanSetUpDialog(settings, *this, owner_);
+}
+
+CloseAnswer QtDialogs::askSaveBeforeClose()
+{
+    const auto answer = QMessageBox::question(owner_, QStringLiteral("detkit"),
+                                              QStringLiteral("Save the spectrum before closing?"),
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return CloseAnswer::save;
+    if (answer == QMessageBox::Discard)
+        return CloseAnswer::discard;
+    return CloseAnswer::cancel;  // Cancel, Escape or the box's own close
 }
 
 }  // namespace detkit

@@ -1,0 +1,165 @@
+// Closing the window with a measurement running or on display and not saved:
+// the operator is asked, and only a written file or a Discard lets it close.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QTemporaryDir>
+
+#include "acquisition/acquisition_control.h"
+#include "acquisition/mca_setup_click.h"
+#include "device/sim_link.h"
+#include "spectra/close_query.h"
+#include "spectra/file_handlers.h"
+#include "spectra/spectrum_file.h"
+#include "support/scripted_dialogs.h"
+#include "support/timer1_tick.h"
+
+namespace detkit {
+namespace {
+
+class CloseQuery : public ::testing::Test {
+  protected:
+    CloseQuery() { s.io.dialogs = &dialogs; }
+
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    // Starts a 10 s measurement and lets it run `ticks` ticks of 100 ms.
+    void acquire(int ticks)
+    {
+        dialogs.mcaSetUp = [](McaSettings& m) {
+            m.channels = 1024;
+            m.presetTime = 100;
+            return true;
+        };
+        Button10Click(s, f);
+        McaStartClick(s, f);
+        ASSERT_EQ(s.Acquiring, 1);
+        for (int i = 0; i < ticks; ++i)
+            ASSERT_TRUE(Timer1Tick(link));
+    }
+    void runToPreset()
+    {
+        int guard = 0;
+        while (Timer1Tick(link) && ++guard < 1000) {
+        }
+        ASSERT_EQ(s.Acquiring, 0);
+    }
+
+    QTemporaryDir dir;
+    SimLink link;
+    SharedState& s = link.s;
+    Form& f = link.f;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(CloseQuery, NothingIsAskedWithoutAMeasurement)
+{
+    EXPECT_TRUE(FormCloseQuery(s, f));
+    EXPECT_EQ(dialogs.closeAsked, 0);
+}
+
+// Each answer, while acquiring and with a finished measurement never saved.
+TEST_F(CloseQuery, EachAnswerWhileAcquiringAndAfterThePreset)
+{
+    struct Case {
+        bool finished;
+        CloseAnswer answer;
+        bool closes;
+        bool fileWritten;
+    };
+    const Case cases[] = {
+        {false, CloseAnswer::save, true, true},    {false, CloseAnswer::discard, true, false},
+        {false, CloseAnswer::cancel, false, false}, {true, CloseAnswer::save, true, true},
+        {true, CloseAnswer::discard, true, false},  {true, CloseAnswer::cancel, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        SimLink fresh;
+        ScriptedDialogs answers;
+        fresh.s.io.dialogs = &answers;
+        answers.mcaSetUp = [](McaSettings& m) {
+            m.channels = 1024;
+            m.presetTime = 20;
+            return true;
+        };
+        Button10Click(fresh.s, fresh.f);
+        McaStartClick(fresh.s, fresh.f);
+        ASSERT_TRUE(Timer1Tick(fresh));
+        if (c.finished) {
+            int guard = 0;
+            while (Timer1Tick(fresh) && ++guard < 1000) {
+            }
+            ASSERT_EQ(fresh.s.Acquiring, 0);
+        }
+        const std::string file = path(("case" + std::to_string(n++) + ".dat").c_str());
+        answers.closeAnswers.push_back(c.answer);
+        answers.saveAnswers.push_back(file);
+
+        EXPECT_EQ(FormCloseQuery(fresh.s, fresh.f), c.closes);
+        EXPECT_EQ(answers.closeAsked, 1);
+        EXPECT_EQ(answers.saveCalls.size(), c.answer == CloseAnswer::save ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(file), c.fileWritten);
+        if (c.fileWritten) {
+            const ReadResult r = readSpectrumFile(file);
+            ASSERT_TRUE(r.ok);
+            EXPECT_TRUE(std::equal(r.counts.begin(), r.counts.end(), fresh.s.LiveSpectrum.begin()));
+        }
+    }
+}
+
+TEST_F(CloseQuery, NothingIsAskedAfterASave)
+{
+    acquire(3);
+    runToPreset();
+    dialogs.saveAnswers.push_back(path("rice.dat"));
+    Write1Click(s, f);
+    ASSERT_TRUE(std::filesystem::exists(path("rice.dat")));
+    EXPECT_TRUE(FormCloseQuery(s, f));
+    EXPECT_EQ(dialogs.closeAsked, 0);
+}
+
+TEST_F(CloseQuery, ASaveWhileAcquiringStillAsksWhileTheCountGoesOn)
+{
+    acquire(3);
+    dialogs.saveAnswers.push_back(path("partial.dat"));
+    Write1Click(s, f);
+    // The analyser still counts: what it adds is not in the file.
+    dialogs.closeAnswers.push_back(CloseAnswer::cancel);
+    EXPECT_FALSE(FormCloseQuery(s, f));
+    EXPECT_EQ(dialogs.closeAsked, 1);
+}
+
+TEST_F(CloseQuery, AFailedOrCancelledSaveKeepsTheWindow)
+{
+    acquire(3);
+    runToPreset();
+    // The file dialog cancelled: nothing written, the window stays.
+    dialogs.closeAnswers.push_back(CloseAnswer::save);
+    dialogs.saveAnswers.push_back(std::nullopt);
+    EXPECT_FALSE(FormCloseQuery(s, f));
+
+    // A folder that is not there: the real write fails and says so.
+    dialogs.closeAnswers.push_back(CloseAnswer::save);
+    dialogs.saveAnswers.push_back(path("gone/rice.dat"));
+    EXPECT_FALSE(FormCloseQuery(s, f));
+    EXPECT_EQ(f.Edit1.text, kFileWriteError);
+
+    // Still unsaved: the next close asks again.
+    dialogs.closeAnswers.push_back(CloseAnswer::discard);
+    EXPECT_TRUE(FormCloseQuery(s, f));
+    EXPECT_EQ(dialogs.closeAsked, 3);
+}
+
+TEST_F(CloseQuery, ClearAfterTheMeasurementEndsLeavesNothingToSave)
+{
+    acquire(3);
+    runToPreset();
+    McaClearClick(s, f);
+    EXPECT_TRUE(FormCloseQuery(s, f));
+    EXPECT_EQ(dialogs.closeAsked, 0);
+}
+
+} // namespace
+} // namespace detkit
