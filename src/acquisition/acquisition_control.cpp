@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acquisition/poll_arithmetic.h"
+#include "acquisition/preset_progress.h"
 #include "acquisition/scan_plot.h"
 #include "device/link.h"
 #include "device/protocol.h"
@@ -60,6 +61,8 @@ void finishMca(SharedState& s, Form& f, std::int32_t elapsed)
     // saying it is incomplete.
     if (ReadSpectrum(s) != 1 && ReadSpectrum(s) != 1)
         f.Edit1.text = kSpectrumReadError;
+    else
+        ShowPresetReached(f, s.McaSettings.presetTime);
     StopAcquisition(s, f);
     s.Acquiring = 0; // even when the analyser did not acknowledge the stop
     f.Timer1.enabled = false;
@@ -108,8 +111,10 @@ void McaStartClick(SharedState& s, Form& f)
     if (s.DeviceCount == 0 && OpenDevice(s, 0) == 1)
         f.Edit1.text = std::to_string(s.DeviceCount);
     StartMca(s, f);
-    if (s.Acquiring != 0)
+    if (s.Acquiring != 0) {
         s.UnsavedAcquisition = 1;
+        ShowPresetProgress(f, 0, s.McaSettings.presetTime);
+    }
     BuildLogBackground(s);
     PaintBox1Paint(s, f);
 }
@@ -172,6 +177,7 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
     s.AnalyserProgress = {elapsed, total};
 
     mirrorAnalyserView(s, f, true);
+    ShowPresetProgress(f, elapsed, s.McaSettings.presetTime);
     if (PresetReached(elapsed, s.McaSettings.presetTime)) {
         finishMca(s, f, elapsed);
         return;

@@ -178,6 +178,8 @@ void TForm1::buildControls(QWidget* c)
     bind(make<QLabel>(c, "Label2", QRect(490, 346, 44, 14), "2047ch"), &Form::Label2);
 
     // Only the arrows matter: a range of 0..1 with no page gives the smallest thumb.
+    // The free strip under the scroll bar, clear of every control.
+    bind(make<QLabel>(c, "PresetProgress", QRect(8, 380, 523, 16), ""), &Form::PresetProgress);
     auto* scroll = make<QScrollBar>(c, "ScrollBar1", QRect(8, 360, 523, 16));
     scroll->setOrientation(Qt::Horizontal);
     scroll->setRange(0, 1);
