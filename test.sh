@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test twice: a Debug build,
+# Installs what is missing, builds and runs every test twice: a Debug build
+# (installed into a temporary prefix and packaged as a .deb, both checked),
 # then a build with AddressSanitizer and UndefinedBehaviorSanitizer. Both
 # replay the fuzzers' corpus; then, with clang, each fuzzer runs for
 # DETKIT_FUZZ_SECONDS (30) seconds and any crash fails the run.
@@ -13,6 +14,9 @@ echo "== Debug build"
 cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/debug -j"$jobs"
 ctest --test-dir build/debug --output-on-failure -j"$jobs"
+
+echo "== Install and Debian package"
+./scripts/check_install.sh build/debug
 
 echo "== Sanitizer build (address, undefined)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_SANITIZE=ON -DDETKIT_BUILD_BENCH=OFF >/dev/null

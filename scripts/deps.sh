@@ -11,6 +11,8 @@ packages=(
   libxml2-utils  # xmllint: the N42 output is validated in the tests
   fonts-ipafont-gothic
   fonts-wine  # a Tahoma with Tahoma's metrics for the plot report's labels
+  desktop-file-utils appstream  # the installed menu entry and metainfo are validated
+  dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh

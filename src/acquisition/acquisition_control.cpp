@@ -90,6 +90,15 @@ void scanTick(SharedState& s, Form& f)
     DrawScanProfile(s);
 }
 
+// A spectrum counted by the simulator carries "SIM" when no sample ID was typed.
+void markSimulatedSample(SharedState& s)
+{
+    if (!SimulatedAnalyserOpen(s) || !headerText(s.McaHeader.sampleId).empty())
+        return;
+    setHeaderText(s.McaHeader.sampleId, kSimulatedSampleId);
+    setHeaderText(s.WorkingHeader.sampleId, kSimulatedSampleId);
+}
+
 } // namespace
 
 void McaStartClick(SharedState& s, Form& f)
@@ -110,6 +119,7 @@ void McaStartClick(SharedState& s, Form& f)
     s.DataFileName = "MCA";
     if (s.DeviceCount == 0 && OpenDevice(s, 0) == 1)
         f.Edit1.text = std::to_string(s.DeviceCount);
+    markSimulatedSample(s);
     StartMca(s, f);
     if (s.Acquiring != 0) {
         s.UnsavedAcquisition = 1;

@@ -17,6 +17,10 @@ inline constexpr const char* kStopErrorMessage = "MCA Stop Error !";
 // The analyser's time or counts went back without a Clear: its read was not taken.
 inline constexpr const char* kAnalyserResetMessage = "MCA Reset ! Data Kept";
 
+// The sample ID of a spectrum counted by the built-in simulator when the
+// operator typed none, so that it cannot pass for a measurement.
+inline constexpr const char* kSimulatedSampleId = "SIM";
+
 // Stamps the header with the date and time of the press and starts the
 // analyser ("$G;"), opening it first if none was found yet.
 void McaStartClick(SharedState& s, Form& f);

@@ -133,6 +133,7 @@ TForm1::TForm1(SharedState& state, Form& form, QWidget* parent) : QMainWindow(pa
     setCentralWidget(client_);
     buildControls(client_);
     buildMenu();
+    addShortcuts();
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName("Timer1");
@@ -340,6 +341,35 @@ void TForm1::buildMenu()
     connect(menuItem(help, "About1", "&About"), &QAction::triggered, this, [this] { run([this] { About1Click(s_); }); });
 }
 
+void TForm1::addShortcuts()
+{
+    findChild<QAction*>("Read1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    findChild<QAction*>("Write1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Start and Stop of the MCA page from the keyboard, with their keys shown
+    // where menus show them; each presses its button, only when it can be pressed.
+    QMenu* connectMenu = findChild<QMenu*>("Connect1");
+    connectMenu->addSeparator();
+    const struct {
+        const char* name;
+        const char* caption;
+        Qt::Key key;
+        const char* button;
+    } items[] = {{"McaStart1", "Start", Qt::Key_F5, "McaStart"}, {"McaStop1", "Stop", Qt::Key_F6, "McaStop"}};
+    for (const auto& item : items) {
+        QAction* action = menuItem(connectMenu, item.name, item.caption);
+        action->setShortcut(QKeySequence(item.key));
+        auto* button = findChild<QAbstractButton*>(item.button);
+        connect(action, &QAction::triggered, button, &QAbstractButton::click);
+        buttonShortcuts_.emplace_back(action, button);
+    }
+}
+
+void TForm1::showShortcuts()
+{
+    for (const auto& [action, button] : buttonShortcuts_)
+        action->setEnabled(button->isEnabled());
+}
+
 void TForm1::bind(QWidget* widget, Control Form::*control) { bindings_.push_back({widget, control}); }
 
 void TForm1::readForm()
@@ -391,9 +421,19 @@ void TForm1::showForm(Refresh refresh)
         else if (!f_.Timer1.enabled && timer1_->isActive())
             timer1_->stop();
     }
+    showCaption();
+    showShortcuts();
     // Inside a paint the box is being drawn already; asking again would loop.
     if (paintBox_ != nullptr && refresh == Refresh::all)
         paintBox_->showComposed();
+}
+
+void TForm1::showCaption()
+{
+    // Whoever watches the window can tell a demonstration from a measurement.
+    const QString caption = QString::fromStdString(MainCaption(s_));
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
 }
 
 void TForm1::run(const std::function<void()>& handler, Refresh refresh)

@@ -5,6 +5,7 @@
 // paint-box surface.
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include "state/form.h"
 #include "state/shared_state.h"
 
+class QAbstractButton;
 class QTimer;
 
 namespace detkit {
@@ -84,6 +86,9 @@ private:
     void bind(QWidget* widget, Control Form::*control);
     void readForm();
     void showForm(Refresh refresh = Refresh::all);
+    void showCaption();
+    void addShortcuts();
+    void showShortcuts();
     void Exit1Click();
     bool mayClose();
 
@@ -97,6 +102,7 @@ private:
     std::function<void(ScrollCode, int&)> scroll_;
     std::function<void(const QString&)> showError_;
     std::vector<Binding> bindings_;
+    std::vector<std::pair<QAction*, QAbstractButton*>> buttonShortcuts_; // menu items that press a button
     bool closing_ = false;
     bool asking_ = false;
     int runDepth_ = 0;

@@ -20,6 +20,7 @@
 #include "app/measure.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/qt_options.h"
 #include "app/shell.h"
 
 namespace {
@@ -37,11 +38,13 @@ void onInterrupt(int signal)
 
 // --measure: no window, but the handlers still redraw the plot, whose text
 // needs a GUI application; the offscreen platform needs no display.
-int measure(int argc, char** argv, const detkit::Options& options)
+int measure(char** argv, const detkit::Options& options)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The outcome is one line of its own; QT_LOGGING_RULES still shows the log.
     QLoggingCategory::setFilterRules("*.warning=false");
+    // Without Qt's options: a -platform given for the window must not bring one up here.
+    int argc = 1;
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::signal(SIGINT, onInterrupt);
@@ -50,11 +53,12 @@ int measure(int argc, char** argv, const detkit::Options& options)
 }
 
 // --report-pdf: no window, but the page's text needs a GUI application.
-int reportPdfCommand(int argc, char** argv, const detkit::Options& options)
+int reportPdfCommand(char** argv, const detkit::Options& options)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Its one line on stderr says why; Qt's start-up notes would only add to it.
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+    int argc = 1; // without Qt's options, as for --measure
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return detkit::reportPdf(options.reportPdfIn, options.reportPdfOut);
@@ -62,10 +66,11 @@ int reportPdfCommand(int argc, char** argv, const detkit::Options& options)
 
 // --analyze: the window's handlers redraw the plot, whose text needs a GUI
 // application; the offscreen platform needs no display.
-int analyze(int argc, char** argv, const detkit::Options& options)
+int analyze(char** argv, const detkit::Options& options)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLoggingCategory::setFilterRules("*.warning=false");
+    int argc = 1; // without Qt's options, as for --measure
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return detkit::printCommandOutput(
@@ -80,7 +85,8 @@ int main(int argc, char** argv)
     // Past a file-size limit a write must fail with EFBIG and be reported like
     // a full disk, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
-    const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    // Qt's own options go to QApplication, which takes them out of argv itself.
+    const Options options = parseOptions(splitQtOptions(std::vector<std::string>(argv + 1, argv + argc)).ours);
     if (!options.error.empty()) {
         std::fprintf(stderr, "detkit: %s\n%s", options.error.c_str(), usageText().c_str());
         return 2;
@@ -103,11 +109,11 @@ int main(int argc, char** argv)
         return exportAscii(options.exportAsciiIn, options.exportAsciiOut);
     }
     if (!options.reportPdfIn.empty())
-        return reportPdfCommand(argc, argv, options);
+        return reportPdfCommand(argv, options);
     if (!options.measure.empty())
-        return measure(argc, argv, options);
+        return measure(argv, options);
     if (!options.analyzeSample.empty())
-        return analyze(argc, argv, options);
+        return analyze(argv, options);
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

@@ -166,7 +166,9 @@ std::string usageText()
            "                        the four activities and the window sums, and exit\n"
            "  --recalc              with --analyze: then apply \"Re Calic\" (baseline test, coefficient set)\n"
            "  --version             print the version and exit\n"
-           "  --help                print this help and exit\n";
+           "  --help                print this help and exit\n"
+           "\n"
+           "Qt's own options (-style NAME, -platform NAME, -geometry WxH+X+Y, ...) are passed to Qt.\n";
 }
 
 }  // namespace detkit

@@ -1,8 +1,12 @@
 #include "app/qt_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include "acquisition/rero1.h"
 #include "app/helpabout.h"
@@ -43,9 +47,29 @@ std::string QtDialogs::qtNameFilter(const std::string& filter)
 
 namespace {
 
+// Each file dialog (told apart by its kind and its filter) opens in the
+// folder it was last used in, kept between runs; at first in the documents folder.
+QString folderKey(const FileDialogOptions& options, bool save)
+{
+    QString name = QString::fromStdString((save ? "save " : "open ") + options.filter);
+    name.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+    return "FileDialogs/" + name;
+}
+
+QString startFolder(const QString& key)
+{
+    const QString last = QSettings(kSettingsOrganization, kSettingsApplication).value(key).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 std::optional<SaveChoice> runFileDialog(QWidget* owner, const FileDialogOptions& options, bool save)
 {
     QFileDialog dialog(owner);
+    const QString key = folderKey(options, save);
+    dialog.setDirectory(startFolder(key));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // No filter: Qt's own "All Files (*)" rather than an empty choice.
@@ -65,6 +89,8 @@ std::optional<SaveChoice> runFileDialog(QWidget* owner, const FileDialogOptions&
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    QSettings(kSettingsOrganization, kSettingsApplication)
+        .setValue(key, QFileInfo(dialog.selectedFiles().front()).absolutePath());
     return SaveChoice{dialog.selectedFiles().front().toStdString(),
                       static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The real modal dialogs behind the Dialogs interface.
+// The real modal dialogs behind the Dialogs interface. The file dialogs
+// remember their folders between runs.
 
 #include "state/dialogs.h"
 
@@ -8,6 +9,10 @@ class QWidget;
 namespace detkit {
 
 class TMcaAbout;
+
+// Where QSettings keeps what the dialogs remember (~/.config/detkit/detkit.conf).
+inline constexpr const char* kSettingsOrganization = "detkit";
+inline constexpr const char* kSettingsApplication = "detkit";
 
 class QtDialogs final : public Dialogs {
 public:

@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "device/link.h"
 #include "platform/clock.h"
 #include "state/dialogs.h"
 
@@ -24,5 +25,10 @@ void Edit1Click(SharedState& s, Form& f)
 }
 
 void About1Click(SharedState& s) { s.io.dialogs->showAbout(); }
+
+std::string MainCaption(const SharedState& s)
+{
+    return SimulatedAnalyserOpen(s) ? std::string(kMainCaption) + kSimulatedCaption : kMainCaption;
+}
 
 }  // namespace detkit

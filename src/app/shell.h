@@ -1,6 +1,8 @@
 #pragma once
 // Handlers of the application shell that need no widget.
 
+#include <string>
+
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -8,6 +10,11 @@ namespace detkit {
 
 inline constexpr const char* kProgramName = "detkit";
 inline constexpr const char* kMainCaption = "pQZN KELDAN Controll Program";
+inline constexpr const char* kSimulatedCaption = " — simulated analyser";
+
+// The main window's caption: the plain one, with kSimulatedCaption appended
+// while the open analyser is the built-in simulator.
+std::string MainCaption(const SharedState& s);
 
 // A click into the status field shows the local date and time.
 void Edit1Click(SharedState& s, Form& f);

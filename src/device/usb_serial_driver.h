@@ -19,6 +19,8 @@ enum class DriverStatus : int {
     deviceNotFound = 2,
     ioError = 3,
     invalidArgument = 4,
+    noPermission = 5, // the user may not open the device (no udev rule)
+    deviceBusy = 6,   // another program, or a kernel driver, holds it
 };
 
 enum PurgeFlags : unsigned {
@@ -51,6 +53,9 @@ class UsbSerialDriver {
 
     // The last failure in words, for the log.
     virtual std::string lastError() const { return {}; }
+    // True when the analyser behind this driver is the built-in simulator, so
+    // the window and the files can say so.
+    virtual bool simulated() const { return false; }
 };
 
 } // namespace detkit

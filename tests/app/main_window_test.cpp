@@ -13,6 +13,8 @@
 #include "app/helpabout.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
+#include "device/link.h"
+#include "device/sim/simulated_analyser.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "support/scripted_dialogs.h"
@@ -218,3 +220,51 @@ TEST_F(MainWindow, FileMenuOffersImportAndExportAfterWrite)
 
 }  // namespace
 }  // namespace detkit
+
+namespace detkit {
+namespace {
+
+TEST_F(MainWindow, CaptionSaysWhenTheSimulatorIsTheOpenAnalyser)
+{
+    SimulatedAnalyser sim(clock);
+    state.io.driver = &sim;
+    window.run([] {});
+    EXPECT_EQ(window.windowTitle(), "pQZN KELDAN Controll Program"); // not open yet
+    window.run([this] { McaOpenClick(state, form); });
+    EXPECT_EQ(window.windowTitle(), "pQZN KELDAN Controll Program — simulated analyser");
+}
+
+TEST_F(MainWindow, ShortcutsShownInTheMenusPressTheirButtons)
+{
+    EXPECT_EQ(child<QAction>("Read1")->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(child<QAction>("Write1")->shortcut(), QKeySequence("Ctrl+S"));
+    auto* start = child<QAction>("McaStart1");
+    auto* stop = child<QAction>("McaStop1");
+    ASSERT_TRUE(start && stop);
+    EXPECT_EQ(start->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(stop->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(start->text(), "Start");
+    EXPECT_EQ(stop->text(), "Stop");
+    EXPECT_TRUE(child<QMenu>("Connect1")->actions().contains(start));
+
+    int starts = 0;
+    int stops = 0;
+    window.onClick("McaStart", [&starts] { ++starts; });
+    window.onClick("McaStop", [&stops] { ++stops; });
+    // Like their buttons, they do nothing before an analyser is open.
+    EXPECT_FALSE(start->isEnabled());
+    start->trigger();
+    EXPECT_EQ(starts, 0);
+    window.run([this] {
+        form.McaStart.enabled = true;
+        form.McaStop.enabled = true;
+    });
+    EXPECT_TRUE(start->isEnabled());
+    start->trigger();
+    stop->trigger();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(stops, 1);
+}
+
+} // namespace
+} // namespace detkit

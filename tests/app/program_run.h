@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 namespace detkit::test {
@@ -18,9 +19,13 @@ struct ProgramRun {
     QByteArray err;
 };
 
-inline ProgramRun runDetkit(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY)
+// `env`: the environment to run it in, when not this one.
+inline ProgramRun runDetkit(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+                            const QProcessEnvironment* env = nullptr)
 {
     QProcess p;
+    if (env != nullptr)
+        p.setProcessEnvironment(*env);
     if (fileSizeLimit != RLIM_INFINITY)
         p.setChildProcessModifier([fileSizeLimit] {
             const rlimit lim{fileSizeLimit, fileSizeLimit};

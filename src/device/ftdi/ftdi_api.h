@@ -32,16 +32,29 @@ class FtdiPort {
     virtual std::string errorString() const = 0;
 };
 
+// What libftdi said about a failed call: its result, its text, and the
+// system error libusb left behind, which tells a device node the user may not
+// open (EACCES) from an interface another program holds (EBUSY).
+struct FtdiError {
+    int code = 0;
+    int sysErrno = 0;
+    std::string text;
+};
+
 class FtdiApi {
   public:
     virtual ~FtdiApi() = default;
     // Appends the serial numbers of the attached chips with this vendor and
     // product id until `serials` holds `room`; returns how many are attached, or < 0.
+    // A chip whose serial number cannot be read (it cannot be opened) is
+    // listed with an empty one, and `error` says why.
     virtual int findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room,
-                        std::string& error) = 0;
+                        FtdiError& error) = 0;
     // ftdi_usb_open_desc by serial number; -3 when no such device has this product id.
     virtual int openDesc(int vendor, int product, const std::string& serial, std::unique_ptr<FtdiPort>& port,
-                         std::string& error) = 0;
+                         FtdiError& error) = 0;
+    // True for a model of the chip in front of the simulated analyser.
+    virtual bool simulated() const { return false; }
 };
 
 // libftdi1 itself.

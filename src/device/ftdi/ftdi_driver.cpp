@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "device/device_log.h"
 
@@ -44,15 +45,20 @@ DriverStatus FtdiDriver::fail(DriverStatus status, const FtdiPort* port, int cod
 DriverStatus FtdiDriver::listSerialNumbers(std::span<std::string> serials, std::int32_t& attached)
 {
     attached = 0;
+    listingError_ = {};
     std::vector<std::string> found;
     for (const int product : kFtdiProducts) {
-        std::string error;
+        FtdiError error;
         // Only as many serial numbers as the caller has room for.
         const int n = api_->findAll(kFtdiVendor, product, found, serials.size(), error);
         if (n < 0) {
-            lastError_ = error;
-            return fail(DriverStatus::ioError, nullptr, n, "ftdi_usb_find_all");
+            const DriverStatus status = fail(ftdiFailureStatus(error, false), nullptr, n, "ftdi_usb_find_all");
+            if (!error.text.empty())
+                lastError_ += ": " + error.text;
+            return status;
         }
+        if (error.code != 0)
+            listingError_ = error;
         attached += n;
     }
     std::copy_n(found.begin(), std::min(found.size(), serials.size()), serials.begin());
@@ -61,8 +67,15 @@ DriverStatus FtdiDriver::listSerialNumbers(std::span<std::string> serials, std::
 
 DriverStatus FtdiDriver::open(const std::string& serial, DriverHandle& handle)
 {
-    if (serial.empty())
+    if (serial.empty()) {
+        // The listing found a chip it could not open to read its serial number.
+        if (listingError_.code != 0) {
+            fail(ftdiFailureStatus(listingError_, true), nullptr, listingError_.code, "ftdi_usb_get_strings");
+            lastError_ += ": " + listingError_.text;
+            return ftdiFailureStatus(listingError_, true);
+        }
         return fail(DriverStatus::deviceNotFound, nullptr, 0, "open: no serial number");
+    }
     // Opening again what is open would fail to claim the interface; hand back
     // the working handle. One whose transfers failed, or that no longer answers
     // a control request (unplugged and attached again), is replaced.
@@ -79,7 +92,7 @@ DriverStatus FtdiDriver::open(const std::string& serial, DriverHandle& handle)
         break;
     }
     std::unique_ptr<FtdiPort> port;
-    std::string error;
+    FtdiError error;
     int r = -3;
     for (const int product : kFtdiProducts) {
         r = api_->openDesc(kFtdiVendor, product, serial, port, error);
@@ -89,10 +102,11 @@ DriverStatus FtdiDriver::open(const std::string& serial, DriverHandle& handle)
             break;
     }
     if (r != 0 || !port) {
-        fail(r == -3 ? DriverStatus::deviceNotFound : DriverStatus::ioError, nullptr, r, "ftdi_usb_open_desc");
-        if (!error.empty())
-            lastError_ += ": " + error;
-        return r == -3 ? DriverStatus::deviceNotFound : DriverStatus::ioError;
+        const DriverStatus status = r == -3 ? DriverStatus::deviceNotFound : ftdiFailureStatus(error, true);
+        fail(status, nullptr, r, "ftdi_usb_open_desc");
+        if (!error.text.empty())
+            lastError_ += ": " + error.text;
+        return status;
     }
     handle = nextHandle_++;
     devices_.emplace(handle, Device{std::move(port), serial, {}});
@@ -198,6 +212,35 @@ DriverStatus FtdiDriver::read(DriverHandle handle, std::span<std::uint8_t> dest,
     d->received.erase(d->received.begin(), d->received.begin() + static_cast<std::ptrdiff_t>(n));
     got = n;
     return DriverStatus::ok;
+}
+
+DriverStatus ftdiFailureStatus(const FtdiError& error, bool opening)
+{
+    switch (error.sysErrno) {
+    case EACCES:
+    case EPERM:
+        return DriverStatus::noPermission;
+    case EBUSY:
+        return DriverStatus::deviceBusy;
+    case ENODEV:
+    case ENOENT:
+        return DriverStatus::deviceNotFound;
+    default:
+        break;
+    }
+    if (!opening)
+        return DriverStatus::ioError;
+    switch (error.code) {
+    case -3:
+        return DriverStatus::deviceNotFound;
+    case -4: // on Linux nearly always the device node's permission
+    case -8:
+        return DriverStatus::noPermission;
+    case -5:
+        return DriverStatus::deviceBusy;
+    default:
+        return DriverStatus::ioError;
+    }
 }
 
 std::unique_ptr<UsbSerialDriver> makeFtdiDriver()

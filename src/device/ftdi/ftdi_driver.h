@@ -34,6 +34,7 @@ class FtdiDriver final : public UsbSerialDriver {
     DriverStatus queueStatus(DriverHandle handle, std::size_t& waiting) override;
     DriverStatus read(DriverHandle handle, std::span<std::uint8_t> dest, std::size_t& got) override;
     std::string lastError() const override { return lastError_; }
+    bool simulated() const override { return api_->simulated(); }
     FtdiApi& api() { return *api_; }
 
   private:
@@ -55,7 +56,16 @@ class FtdiDriver final : public UsbSerialDriver {
     std::map<DriverHandle, Device> devices_;
     DriverHandle nextHandle_ = 1;
     std::string lastError_;
+    FtdiError listingError_; // why the last listing could not read a serial number
 };
+
+// What a failed libftdi call means to the operator: no permission, a busy
+// device, no device, or another USB error. The errno libusb left decides
+// first; for the calls that open the device (`opening`) libftdi's own code
+// then does: -4 (libusb_open failed) is a device node the user may not open,
+// -5 an interface that cannot be claimed, -8 a kernel driver not detached
+// for want of permission.
+DriverStatus ftdiFailureStatus(const FtdiError& error, bool opening);
 
 // The driver the program uses when it is not simulating.
 std::unique_ptr<UsbSerialDriver> makeFtdiDriver();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include <ftdi.h>
 
@@ -24,6 +25,13 @@ std::string errorText(ftdi_context* ctx)
 {
     const char* text = ctx != nullptr ? ftdi_get_error_string(ctx) : nullptr;
     return text != nullptr ? text : "";
+}
+
+// A failed call's result and text, with the errno libusb left: libftdi keeps
+// only its own code, which does not tell a permission from a busy device.
+FtdiError failure(ftdi_context* ctx, int code)
+{
+    return {code, errno, errorText(ctx)};
 }
 
 class LibFtdiPort final : public FtdiPort {
@@ -77,17 +85,19 @@ class LibFtdiPort final : public FtdiPort {
 class LibFtdi final : public FtdiApi {
   public:
     int findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room,
-                std::string& error) override
+                FtdiError& error) override
     {
+        errno = 0;
         Context ctx(ftdi_new());
         if (!ctx) {
-            error = "ftdi_new (no USB access)";
+            error = {-1, errno, "ftdi_new (no USB access)"};
             return -1;
         }
         ftdi_device_list* list = nullptr;
+        errno = 0;
         const int found = ftdi_usb_find_all(ctx.get(), &list, vendor, product);
         if (found < 0) {
-            error = errorText(ctx.get());
+            error = failure(ctx.get(), found);
             ftdi_list_free(&list);
             return found;
         }
@@ -96,9 +106,12 @@ class LibFtdi final : public FtdiApi {
             if (serials.size() >= room)
                 continue; // counted, but no room for its serial number
             std::array<char, 64> serial{};
-            if (ftdi_usb_get_strings(ctx.get(), d->dev, nullptr, 0, nullptr, 0, serial.data(),
-                                     static_cast<int>(serial.size())) < 0)
-                error = errorText(ctx.get());
+            errno = 0;
+            // It opens the device to read the string: without permission this is where it shows.
+            if (const int r = ftdi_usb_get_strings(ctx.get(), d->dev, nullptr, 0, nullptr, 0, serial.data(),
+                                                   static_cast<int>(serial.size()));
+                r < 0)
+                error = failure(ctx.get(), r);
             serial.back() = '\0';
             serials.emplace_back(serial.data());
         }
@@ -107,17 +120,19 @@ class LibFtdi final : public FtdiApi {
     }
 
     int openDesc(int vendor, int product, const std::string& serial, std::unique_ptr<FtdiPort>& port,
-                 std::string& error) override
+                 FtdiError& error) override
     {
+        errno = 0;
         Context ctx(ftdi_new());
         if (!ctx) {
-            error = "ftdi_new (no USB access)";
+            error = {-1, errno, "ftdi_new (no USB access)"};
             return -1;
         }
         // Detaches the kernel's ftdi_sio driver from the interface if it holds it.
+        errno = 0;
         const int r = ftdi_usb_open_desc(ctx.get(), vendor, product, nullptr, serial.c_str());
         if (r < 0) {
-            error = errorText(ctx.get());
+            error = failure(ctx.get(), r);
             return r;
         }
         port = std::make_unique<LibFtdiPort>(std::move(ctx));

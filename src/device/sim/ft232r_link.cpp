@@ -110,6 +110,19 @@ Ft232rLink::~Ft232rLink() = default;
 void Ft232rLink::failCall(FtdiCall call, int times)
 {
     faults_[call] = times;
+    faultErrors_.erase(call);
+}
+
+void Ft232rLink::failCallWith(FtdiCall call, FtdiError error, int times)
+{
+    faults_[call] = times;
+    faultErrors_[call] = std::move(error);
+}
+
+FtdiError Ft232rLink::injected(FtdiCall call, FtdiError otherwise) const
+{
+    const auto it = faultErrors_.find(call);
+    return it == faultErrors_.end() ? otherwise : it->second;
 }
 
 bool Ft232rLink::takeFault(FtdiCall call)
@@ -132,12 +145,11 @@ void Ft232rLink::nextFrame()
     clock_.sleepMs(1);
 }
 
-int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room,
-                        std::string& error)
+int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room, FtdiError& error)
 {
     if (takeFault(FtdiCall::findAll)) {
-        error = "libusb_get_device_list() failed";
-        return -5;
+        error = injected(FtdiCall::findAll, {-5, 0, "libusb_get_device_list() failed"});
+        return error.code;
     }
     if (vendor != 0x0403 || product != kFt232rProduct)
         return 0;
@@ -145,24 +157,31 @@ int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& seria
     std::int32_t attachedCount = 0;
     if (analyser_.listSerialNumbers(names, attachedCount) != DriverStatus::ok)
         return -5;
-    for (std::int32_t i = 0; i < attachedCount && serials.size() < room; ++i)
-        serials.push_back(names[static_cast<std::size_t>(i) % names.size()]);
+    for (std::int32_t i = 0; i < attachedCount && serials.size() < room; ++i) {
+        // libftdi lists a chip it cannot open with no serial number.
+        if (takeFault(FtdiCall::serialNumber)) {
+            error = injected(FtdiCall::serialNumber, {-4, 0, "libusb_open() failed"});
+            serials.emplace_back();
+        } else {
+            serials.push_back(names[static_cast<std::size_t>(i) % names.size()]);
+        }
+    }
     return attachedCount;
 }
 
 int Ft232rLink::openDesc(int vendor, int product, const std::string& serial, std::unique_ptr<FtdiPort>& port,
-                         std::string& error)
+                         FtdiError& error)
 {
     if (takeFault(FtdiCall::open)) {
-        error = "usb_open() failed";
-        return -4;
+        error = injected(FtdiCall::open, {-4, 0, "usb_open() failed"});
+        return error.code;
     }
     if (vendor != 0x0403 || product != kFt232rProduct || !analyser_.pluggedIn()) {
-        error = "device not found";
+        error = {-3, 0, "device not found"};
         return -3;
     }
     if (analyser_.open(serial, analyserHandle_) != DriverStatus::ok) {
-        error = "device not found";
+        error = {-3, 0, "device not found"};
         return -3;
     }
     // libftdi resets the chip as it opens it.

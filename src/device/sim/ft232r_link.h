@@ -24,7 +24,8 @@ class Clock;
 class SimulatedAnalyser;
 
 // The libftdi calls a failure can be injected into.
-enum class FtdiCall { findAll, open, reset, latency, purgeReceive, purgeTransmit, write, read, modemStatus };
+// serialNumber is the open behind ftdi_usb_get_strings while listing.
+enum class FtdiCall { findAll, serialNumber, open, reset, latency, purgeReceive, purgeTransmit, write, read, modemStatus };
 
 // What the chip did, for tests and benchmarks.
 struct Ft232rCounters {
@@ -44,12 +45,15 @@ class Ft232rLink final : public FtdiApi {
     ~Ft232rLink() override;
 
     int findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room,
-                std::string& error) override;
+                FtdiError& error) override;
     int openDesc(int vendor, int product, const std::string& serial, std::unique_ptr<FtdiPort>& port,
-                 std::string& error) override;
+                 FtdiError& error) override;
+    bool simulated() const override { return true; }
 
     // The next `times` calls fail (-1: for ever).
     void failCall(FtdiCall call, int times = 1);
+    // ... with this libftdi result, errno and text (findAll, serialNumber and open).
+    void failCallWith(FtdiCall call, FtdiError error, int times = 1);
     const Ft232rCounters& counters() const { return counters_; }
 
   private:
@@ -60,6 +64,8 @@ class Ft232rLink final : public FtdiApi {
     };
 
     bool takeFault(FtdiCall call);
+    // The failure injected into `call`, or what libftdi says by default.
+    FtdiError injected(FtdiCall call, FtdiError otherwise) const;
     bool attached(int generation) const;
     void nextFrame();
     // Moves what the analyser has sent into the chip, paced at the UART rate.
@@ -80,6 +86,7 @@ class Ft232rLink final : public FtdiApi {
     int latencyTimerMs_ = 16; // the chip's default until set
     int jitterMs_ = 0;
     std::map<FtdiCall, int> faults_;
+    std::map<FtdiCall, FtdiError> faultErrors_;
     Ft232rCounters counters_;
 };
 

@@ -60,6 +60,7 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     DriverStatus queueStatus(DriverHandle handle, std::size_t& waiting) override;
     DriverStatus read(DriverHandle handle, std::span<std::uint8_t> dest, std::size_t& got) override;
     std::string lastError() const override { return lastError_; }
+    bool simulated() const override { return true; }
 
     static std::string serialNumber(int index); // "DKSIM0001", ...
 
