@@ -6,14 +6,11 @@
 
 #include <QTemporaryDir>
 
-#include "acquisition/acquisition_control.h"
-#include "acquisition/mca_setup_click.h"
 #include "device/sim_link.h"
 #include "spectra/close_query.h"
 #include "spectra/file_handlers.h"
 #include "spectra/spectrum_file.h"
-#include "support/scripted_dialogs.h"
-#include "support/timer1_tick.h"
+#include "support/sim_measurement.h"
 
 namespace detkit {
 namespace {
@@ -27,24 +24,11 @@ class CloseQuery : public ::testing::Test {
     // Starts a 10 s measurement and lets it run `ticks` ticks of 100 ms.
     void acquire(int ticks)
     {
-        dialogs.mcaSetUp = [](McaSettings& m) {
-            m.channels = 1024;
-            m.presetTime = 100;
-            return true;
-        };
-        Button10Click(s, f);
-        McaStartClick(s, f);
-        ASSERT_EQ(s.Acquiring, 1);
+        test::startMeasurement(link, dialogs, 1024, 100);
         for (int i = 0; i < ticks; ++i)
             ASSERT_TRUE(Timer1Tick(link));
     }
-    void runToPreset()
-    {
-        int guard = 0;
-        while (Timer1Tick(link) && ++guard < 1000) {
-        }
-        ASSERT_EQ(s.Acquiring, 0);
-    }
+    void runToPreset() { test::runToPreset(link); }
 
     QTemporaryDir dir;
     SimLink link;
@@ -78,21 +62,10 @@ TEST_F(CloseQuery, EachAnswerWhileAcquiringAndAfterThePreset)
         SCOPED_TRACE(testing::Message() << "case " << n);
         SimLink fresh;
         ScriptedDialogs answers;
-        fresh.s.io.dialogs = &answers;
-        answers.mcaSetUp = [](McaSettings& m) {
-            m.channels = 1024;
-            m.presetTime = 20;
-            return true;
-        };
-        Button10Click(fresh.s, fresh.f);
-        McaStartClick(fresh.s, fresh.f);
+        test::startMeasurement(fresh, answers, 1024, 20);
         ASSERT_TRUE(Timer1Tick(fresh));
-        if (c.finished) {
-            int guard = 0;
-            while (Timer1Tick(fresh) && ++guard < 1000) {
-            }
-            ASSERT_EQ(fresh.s.Acquiring, 0);
-        }
+        if (c.finished)
+            test::runToPreset(fresh);
         const std::string file = path(("case" + std::to_string(n++) + ".dat").c_str());
         answers.closeAnswers.push_back(c.answer);
         answers.saveAnswers.push_back(file);

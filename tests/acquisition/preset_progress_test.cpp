@@ -2,12 +2,9 @@
 // stepped clock, and the word at its end.
 #include <gtest/gtest.h>
 
-#include "acquisition/acquisition_control.h"
-#include "acquisition/mca_setup_click.h"
 #include "acquisition/preset_progress.h"
 #include "device/sim_link.h"
-#include "support/scripted_dialogs.h"
-#include "support/timer1_tick.h"
+#include "support/sim_measurement.h"
 
 namespace detkit {
 namespace {
@@ -39,14 +36,7 @@ TEST(PresetProgress, RunsDownOnTheSimulatorAndSaysWhenTheEndIsReached)
 {
     SimLink link;
     ScriptedDialogs dialogs;
-    link.s.io.dialogs = &dialogs;
-    dialogs.mcaSetUp = [](McaSettings& m) {
-        m.channels = 1024;
-        m.presetTime = 100;
-        return true;
-    };
-    Button10Click(link.s, link.f);
-    McaStartClick(link.s, link.f);
+    test::startMeasurement(link, dialogs, 1024, 100);
     EXPECT_EQ(link.f.PresetProgress.text, "Preset 0:00:10, 0:00:10 left");
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(Timer1Tick(link));
@@ -56,9 +46,7 @@ TEST(PresetProgress, RunsDownOnTheSimulatorAndSaysWhenTheEndIsReached)
     EXPECT_EQ(link.f.PresetProgress.text, PresetProgressText(elapsed, 100));
     EXPECT_NE(link.f.Edit1.text, kPresetReachedMessage);
 
-    int guard = 0;
-    while (Timer1Tick(link) && ++guard < 1000) {
-    }
+    test::runToPreset(link);
     EXPECT_EQ(link.s.Acquiring, 0);
     EXPECT_EQ(link.f.Edit1.text, kPresetReachedMessage);
     EXPECT_EQ(link.f.PresetProgress.text, "Preset 0:00:10 reached");
