@@ -145,10 +145,10 @@ void McaStopClick(SharedState& s, Form& f)
 
 void McaClearClick(SharedState& s, Form& f)
 {
-    ClearMca(s);
-    // The counts on display are gone with the analyser's; a running
-    // acquisition still counts as unsaved through Acquiring and the next read.
-    s.UnsavedAcquisition = 0;
+    // The counts on display go with the analyser's, but only when it took the
+    // Clear; a running acquisition still counts as unsaved through Acquiring.
+    if (ClearMca(s) == 1)
+        s.UnsavedAcquisition = 0;
     PaintBox1Paint(s, f);
 }
 
