@@ -134,5 +134,18 @@ TEST_F(CloseQuery, ClearAfterTheMeasurementEndsLeavesNothingToSave)
     EXPECT_EQ(dialogs.closeAsked, 0);
 }
 
+// A Clear that never reached the analyser (the cable is out) wipes nothing:
+// the counts on display are still unsaved.
+TEST_F(CloseQuery, AClearTheAnalyserDidNotTakeStillAsks)
+{
+    acquire(3);
+    runToPreset();
+    link.sim.unplug();
+    McaClearClick(s, f);
+    dialogs.closeAnswers.push_back(CloseAnswer::discard);
+    EXPECT_TRUE(FormCloseQuery(s, f));
+    EXPECT_EQ(dialogs.closeAsked, 1);
+}
+
 } // namespace
 } // namespace detkit
