@@ -38,6 +38,7 @@ class NoDialogs final : public Dialogs {
     void showAbout() override {}
     bool runMcaSetUp(McaSettings&) override { return false; }
     bool runScanSetUp(ScanSettings&) override { return false; }
+    CloseAnswer askSaveBeforeClose() override { return CloseAnswer::cancel; }
 };
 
 void BM_ActivityArithmetic(benchmark::State& state)

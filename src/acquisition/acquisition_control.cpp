@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acquisition/poll_arithmetic.h"
+#include "acquisition/preset_progress.h"
 #include "acquisition/scan_plot.h"
 #include "device/link.h"
 #include "device/protocol.h"
@@ -60,6 +61,8 @@ void finishMca(SharedState& s, Form& f, std::int32_t elapsed)
     // saying it is incomplete.
     if (ReadSpectrum(s) != 1 && ReadSpectrum(s) != 1)
         f.Edit1.text = kSpectrumReadError;
+    else
+        ShowPresetReached(f, s.McaSettings.presetTime);
     StopAcquisition(s, f);
     s.Acquiring = 0; // even when the analyser did not acknowledge the stop
     f.Timer1.enabled = false;
@@ -118,6 +121,10 @@ void McaStartClick(SharedState& s, Form& f)
         f.Edit1.text = std::to_string(s.DeviceCount);
     markSimulatedSample(s);
     StartMca(s, f);
+    if (s.Acquiring != 0) {
+        s.UnsavedAcquisition = 1;
+        ShowPresetProgress(f, 0, s.McaSettings.presetTime);
+    }
     BuildLogBackground(s);
     PaintBox1Paint(s, f);
 }
@@ -138,7 +145,10 @@ void McaStopClick(SharedState& s, Form& f)
 
 void McaClearClick(SharedState& s, Form& f)
 {
-    ClearMca(s);
+    // The counts on display go with the analyser's, but only when it took the
+    // Clear; a running acquisition still counts as unsaved through Acquiring.
+    if (ClearMca(s) == 1)
+        s.UnsavedAcquisition = 0;
     PaintBox1Paint(s, f);
 }
 
@@ -167,6 +177,7 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
     ShiftRateTracker(s.RateTracker);
     const auto n = static_cast<std::size_t>(std::min(read.channels, kMaxChannels));
     std::copy_n(read.counts.begin(), n, s.LiveSpectrum.begin());
+    s.UnsavedAcquisition = 1;
     const SpectrumSummary summary = SummariseSpectrum(std::span(s.LiveSpectrum).first(n));
     s.MaxCount = summary.maxCount;
     s.CountRate = summary.total;
@@ -176,6 +187,7 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
     s.AnalyserProgress = {elapsed, total};
 
     mirrorAnalyserView(s, f, true);
+    ShowPresetProgress(f, elapsed, s.McaSettings.presetTime);
     if (PresetReached(elapsed, s.McaSettings.presetTime)) {
         finishMca(s, f, elapsed);
         return;

@@ -179,6 +179,8 @@ void TForm1::buildControls(QWidget* c)
     bind(make<QLabel>(c, "Label2", QRect(490, 346, 44, 14), "2047ch"), &Form::Label2);
 
     // Only the arrows matter: a range of 0..1 with no page gives the smallest thumb.
+    // The free strip under the scroll bar, clear of every control.
+    bind(make<QLabel>(c, "PresetProgress", QRect(8, 380, 523, 16), ""), &Form::PresetProgress);
     auto* scroll = make<QScrollBar>(c, "ScrollBar1", QRect(8, 360, 523, 16));
     scroll->setOrientation(Qt::Horizontal);
     scroll->setRange(0, 1);
@@ -504,17 +506,34 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::Exit1Click()
 {
-    // Stop ticking before anything goes away: no tick may draw after this.
-    closing_ = true;
-    timer1_->stop();
+    // The close event asks first and stops the ticks once the close is certain.
     close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    // Stop ticking before anything goes away: no tick may draw after this.
     closing_ = true;
     timer1_->stop();
     QMainWindow::closeEvent(event);
+}
+
+bool TForm1::mayClose()
+{
+    if (closing_ || !closeQuery_)
+        return true;
+    // Asked once at a time: a second close while the question is open waits for its answer.
+    if (asking_)
+        return false;
+    asking_ = true;
+    bool allowed = false;  // a handler that threw keeps the window and its counts
+    run([this, &allowed] { allowed = closeQuery_(); });
+    asking_ = false;
+    return allowed;
 }
 
 void TForm1::onClick(const char* name, std::function<void()> handler)

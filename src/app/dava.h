@@ -54,6 +54,8 @@ public:
     void onScroll(std::function<void(ScrollCode, int&)> handler);
     // What a tick of Timer1 runs; set by the program once acquisition is wired.
     void setTimer1Handler(std::function<void()> tick) { tick_ = std::move(tick); }
+    // Asked by the close box and "&Exit" before closing; false keeps the window.
+    void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
 
     // The one application font: the forms' 12-pixel Gothic, or the default face.
     static QFont programFont();
@@ -88,6 +90,7 @@ private:
     void addShortcuts();
     void showShortcuts();
     void Exit1Click();
+    bool mayClose();
 
     SharedState& s_;
     Form& f_;
@@ -95,11 +98,13 @@ private:
     PaintBoxWidget* paintBox_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::function<void()> tick_;
+    std::function<bool()> closeQuery_;
     std::function<void(ScrollCode, int&)> scroll_;
     std::function<void(const QString&)> showError_;
     std::vector<Binding> bindings_;
     std::vector<std::pair<QAction*, QAbstractButton*>> buttonShortcuts_; // menu items that press a button
     bool closing_ = false;
+    bool asking_ = false;
     int runDepth_ = 0;
 };
 

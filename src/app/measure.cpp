@@ -59,6 +59,8 @@ class MeasureDialogs final : public Dialogs {
     void showAbout() override {}
     bool runMcaSetUp(McaSettings& settings) override { return storeRequest(settings, request_).empty(); }
     bool runScanSetUp(ScanSettings&) override { return false; }
+    // The measurement is saved to the output before anything closes.
+    CloseAnswer askSaveBeforeClose() override { return CloseAnswer::discard; }
 
   private:
     const MeasureRequest& request_;

@@ -28,6 +28,7 @@
 #include "scan/scan_control.h"
 #include "scan/scan_setup_click.h"
 #include "spectra/ascii_export.h"
+#include "spectra/close_query.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
 #include "spectra/snapshot_overlay.h"
@@ -65,6 +66,7 @@ void Program::wireHandlers()
     w.onClick("McaStop", [&s, &f] { McaStopClick(s, f); });
     w.onClick("McaClear", [&s, &f] { McaClearClick(s, f); });
     w.setTimer1Handler([&s, &f] { Timer1Timer(s, f); });
+    w.setCloseQuery([&s, &f] { return FormCloseQuery(s, f); });
     w.onClick("ClockSYNC1", [&s, &f] { ClockSYNC1Click(s, f); });
     w.onClick("LogDisp", [&s, &f] { LogDispClick(s, f); });
     w.onClick("AutoVfs", [&s, &f] { AutoVfsClick(s, f); });

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -120,6 +121,19 @@ bool QtDialogs::runMcaSetUp(McaSettings& settings) { return RunMcaSetUpDialog(se
 bool QtDialogs::runScanSetUp(ScanSettings& settings)
 {
     return RunScanSetUpDialog(settings, *this, owner_);
+}
+
+CloseAnswer QtDialogs::askSaveBeforeClose()
+{
+    const auto answer = QMessageBox::question(owner_, QStringLiteral("detkit"),
+                                              QStringLiteral("Save the spectrum before closing?"),
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return CloseAnswer::save;
+    if (answer == QMessageBox::Discard)
+        return CloseAnswer::discard;
+    return CloseAnswer::cancel;  // Cancel, Escape or the box's own close
 }
 
 }  // namespace detkit

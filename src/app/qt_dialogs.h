@@ -25,6 +25,7 @@ public:
     void showAbout() override;
     bool runMcaSetUp(McaSettings& settings) override;
     bool runScanSetUp(ScanSettings& settings) override;
+    CloseAnswer askSaveBeforeClose() override;
 
     // "spectrum(*.dat)|*.dat" -> "spectrum(*.dat)" as a Qt name filter.
     static std::string qtNameFilter(const std::string& filter);

@@ -47,6 +47,8 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
     }
     if (!w.ok)
         f.Edit1.text = kFileWriteError;
+    else
+        s.UnsavedAcquisition = 0;
     return w;
 }
 

@@ -22,6 +22,9 @@ struct SaveChoice {
     int filterIndex = 0;
 };
 
+// The operator's answer to "Save the spectrum before closing?".
+enum class CloseAnswer { save, discard, cancel };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -44,6 +47,8 @@ public:
     // The scan set-up dialog ("VIRE SetUp"), loaded from `settings`; the same
     // contract: only OK stores and returns true.
     virtual bool runScanSetUp(ScanSettings& settings) = 0;
+    // Asked before the window closes on a measurement not yet saved.
+    virtual CloseAnswer askSaveBeforeClose() = 0;
 };
 
 }  // namespace detkit

@@ -26,6 +26,8 @@ struct Form {
     Control Edit1{"Status"};
     Control Edit2{"Dev#"};
     Control Edit4{"ScanCount"};
+    // Under the scroll bar: the preset's time left while acquiring.
+    Control PresetProgress;
 
     // Labels under the plot.
     Control Label1{"0000ch"};

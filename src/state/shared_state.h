@@ -163,6 +163,9 @@ struct SharedState {
 
     // Acquisition.
     std::int32_t Acquiring = 0;
+    // The spectrum on display holds counts acquired since the last save or
+    // Clear: closing must not drop them without asking.
+    std::int32_t UnsavedAcquisition = 0;
     std::int32_t AcquisitionMode = 1;  // 1 MCA, 0 scan
     std::int32_t ChannelCount = 2048;
     Spectrum LiveSpectrum{};

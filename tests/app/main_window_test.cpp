@@ -268,3 +268,36 @@ TEST_F(MainWindow, ShortcutsShownInTheMenusPressTheirButtons)
 
 } // namespace
 } // namespace detkit
+
+namespace detkit {
+namespace {
+
+// The close box and "&Exit" ask the close query; a refusal keeps the window
+// and its ticks, an acceptance stops the ticks and closes.
+TEST_F(MainWindow, CloseBoxAndExitAskTheCloseQueryFirst)
+{
+    window.show();
+    int asked = 0;
+    bool allow = false;
+    window.setCloseQuery([&] {
+        ++asked;
+        return allow;
+    });
+    window.run([this] { form.Timer1.enabled = true; });
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.timer1()->isActive());
+    window.findChild<QAction*>("Exit1")->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(asked, 2);
+
+    allow = true;
+    window.findChild<QAction*>("Exit1")->trigger();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.timer1()->isActive());
+}
+
+} // namespace
+} // namespace detkit

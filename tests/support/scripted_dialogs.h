@@ -24,11 +24,15 @@ public:
     // The operator's part of the scan set-up dialog; unset means Cancel.
     std::function<bool(ScanSettings&)> scanSetUp;
 
+    // Answers to "Save the spectrum before closing?"; an empty queue answers Cancel.
+    std::deque<CloseAnswer> closeAnswers;
+
     std::vector<FileDialogOptions> openCalls;
     std::vector<FileDialogOptions> saveCalls;
     int aboutShown = 0;
     int mcaSetUpShown = 0;
     int scanSetUpShown = 0;
+    int closeAsked = 0;
 
     std::optional<std::string> openFileName(const FileDialogOptions& options) override
     {
@@ -60,6 +64,16 @@ public:
     {
         ++scanSetUpShown;
         return scanSetUp ? scanSetUp(settings) : false;
+    }
+
+    CloseAnswer askSaveBeforeClose() override
+    {
+        ++closeAsked;
+        if (closeAnswers.empty())
+            return CloseAnswer::cancel;
+        const CloseAnswer a = closeAnswers.front();
+        closeAnswers.pop_front();
+        return a;
     }
 
   private:
