@@ -12,32 +12,6 @@ bool finite(double x)
     return std::isfinite(x);
 }
 
-bool usable(const WindowMeasurement& m)
-{
-    return m.grossTime > 0 && m.backgroundTime > 0 && m.grossCounts >= 0 && m.backgroundCounts >= 0 && m.w > 0 &&
-           m.uRelW >= 0 && finite(m.grossCounts) && finite(m.backgroundCounts) && finite(m.grossTime) &&
-           finite(m.backgroundTime) && finite(m.w) && finite(m.uRelW);
-}
-
-double activityOf(const WindowMeasurement& m)
-{
-    return m.w * (m.grossCounts / m.grossTime - m.backgroundCounts / m.backgroundTime);
-}
-
-double uncertaintyOf(const WindowMeasurement& m, double y)
-{
-    const double counting = m.grossCounts / (m.grossTime * m.grossTime) +
-                            m.backgroundCounts / (m.backgroundTime * m.backgroundTime);
-    return std::sqrt(m.w * m.w * counting + y * y * m.uRelW * m.uRelW);
-}
-
-// u~^2(y~) = w^2 (r_0/t_g + r_0/t_0) + y~ w/t_g + y~^2 u_rel^2.
-UncertaintyModel windowModel(const WindowMeasurement& m)
-{
-    const double r0 = m.backgroundCounts / m.backgroundTime;
-    return {m.w * m.w * (r0 / m.grossTime + r0 / m.backgroundTime), m.w / m.grossTime, m.uRelW * m.uRelW};
-}
-
 std::optional<CharacteristicLimits> checked(const CharacteristicLimits& r)
 {
     if (!finite(r.activity) || !finite(r.uncertainty) || !finite(r.decisionThreshold))
@@ -57,6 +31,53 @@ double phi(double x)
 }
 
 } // namespace
+
+bool usable(const WindowMeasurement& m)
+{
+    return m.grossTime > 0 && m.backgroundTime > 0 && m.grossCounts >= 0 && m.backgroundCounts >= 0 && m.w > 0 &&
+           m.uRelW >= 0 && finite(m.grossCounts) && finite(m.backgroundCounts) && finite(m.grossTime) &&
+           finite(m.backgroundTime) && finite(m.w) && finite(m.uRelW);
+}
+
+double activityOf(const WindowMeasurement& m, double rateShift)
+{
+    return m.w * (m.grossCounts / m.grossTime - m.backgroundCounts / m.backgroundTime) - m.w * rateShift;
+}
+
+double uncertaintyOf(const WindowMeasurement& m, double y, double extraRateVariance)
+{
+    const double counting = m.grossCounts / (m.grossTime * m.grossTime) +
+                            m.backgroundCounts / (m.backgroundTime * m.backgroundTime);
+    return std::sqrt(m.w * m.w * (counting + extraRateVariance) + y * y * m.uRelW * m.uRelW);
+}
+
+// u~^2(y~) = w^2 ((r_0 + s)/t_g + r_0/t_0 + v) + y~ w/t_g + y~^2 u_rel^2.
+UncertaintyModel windowModel(const WindowMeasurement& m, double rateShift, double extraRateVariance)
+{
+    const double r0 = m.backgroundCounts / m.backgroundTime;
+    return {m.w * m.w * ((r0 + rateShift) / m.grossTime + r0 / m.backgroundTime + extraRateVariance),
+            m.w / m.grossTime, m.uRelW * m.uRelW};
+}
+
+RowEstimate windowEstimate(const WindowMeasurement& m, double rateShift, double extraRateVariance)
+{
+    const double y = activityOf(m, rateShift);
+    return {y, uncertaintyOf(m, y, extraRateVariance), windowModel(m, rateShift, extraRateVariance)};
+}
+
+RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part)
+{
+    // u~_total^2(y~ + p) + u_p^2 expanded in y~.
+    const UncertaintyModel& t = total.model;
+    const double p = part.y;
+    return {total.y - part.y, std::sqrt(total.u * total.u + part.u * part.u),
+            {t.a + t.b * p + t.c * p * p + part.u * part.u, t.b + 2.0 * t.c * p, t.c}};
+}
+
+std::optional<CharacteristicLimits> limitsOfRow(const RowEstimate& r, const LimitSettings& k)
+{
+    return checked(limitsOf(r.y, r.u, r.model, k));
+}
 
 double UncertaintyModel::at(double trueValue) const
 {
@@ -114,8 +135,7 @@ std::optional<CharacteristicLimits> windowLimits(const WindowMeasurement& m, con
 {
     if (!usable(m))
         return std::nullopt;
-    const double y = activityOf(m);
-    return checked(limitsOf(y, uncertaintyOf(m, y), windowModel(m), k));
+    return limitsOfRow(windowEstimate(m), k);
 }
 
 std::optional<CharacteristicLimits> differenceLimits(const WindowMeasurement& total, const WindowMeasurement& part,
@@ -123,16 +143,7 @@ std::optional<CharacteristicLimits> differenceLimits(const WindowMeasurement& to
 {
     if (!usable(total) || !usable(part))
         return std::nullopt;
-    const double yTotal = activityOf(total);
-    const double yPart = activityOf(part);
-    const double uTotal = uncertaintyOf(total, yTotal);
-    const double uPart = uncertaintyOf(part, yPart);
-    // u~_total^2(y~ + p) + u_p^2 expanded in y~.
-    const UncertaintyModel t = windowModel(total);
-    const UncertaintyModel model = {t.a + t.b * yPart + t.c * yPart * yPart + uPart * uPart, t.b + 2.0 * t.c * yPart,
-                                    t.c};
-    const double y = yTotal - yPart;
-    return checked(limitsOf(y, std::sqrt(uTotal * uTotal + uPart * uPart), model, k));
+    return limitsOfRow(differenceEstimate(windowEstimate(total), windowEstimate(part)), k);
 }
 
 // Acklam's rational approximation, polished with one Halley step.

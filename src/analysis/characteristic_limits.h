@@ -63,6 +63,35 @@ std::optional<CharacteristicLimits> windowLimits(const WindowMeasurement& m, con
 std::optional<CharacteristicLimits> differenceLimits(const WindowMeasurement& total, const WindowMeasurement& part,
                                                      const LimitSettings& k);
 
+// One row's estimate y, its uncertainty u(y) and the model u~(y~) the
+// limits are found from.
+struct RowEstimate {
+    double y = 0;
+    double u = 0;
+    UncertaintyModel model;
+};
+
+// Whether a window's times are positive and every figure finite and in range.
+bool usable(const WindowMeasurement& m);
+
+// A window whose net rate is reduced by `rateShift` (count/s) known to within
+// a variance `extraRateVariance` ((count/s)^2) that does not change with the
+// true value (a stripped interference, see interference.h); both 0 give the
+// plain window exactly:
+//   y = w (n_g/t_g - n_0/t_0 - s)
+//   u^2(y) = w^2 (n_g/t_g^2 + n_0/t_0^2 + v) + y^2 u_rel^2(w)
+//   u~^2(y~) = w^2 ((y~/w + r_0 + s)/t_g + r_0/t_0 + v) + y~^2 u_rel^2(w)
+double activityOf(const WindowMeasurement& m, double rateShift = 0);
+double uncertaintyOf(const WindowMeasurement& m, double y, double extraRateVariance = 0);
+UncertaintyModel windowModel(const WindowMeasurement& m, double rateShift = 0, double extraRateVariance = 0);
+RowEstimate windowEstimate(const WindowMeasurement& m, double rateShift = 0, double extraRateVariance = 0);
+
+// total - part, the model of differenceLimits below.
+RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part);
+
+// The limits of a row; nothing when a figure is not finite.
+std::optional<CharacteristicLimits> limitsOfRow(const RowEstimate& r, const LimitSettings& k);
+
 // y* = k_alpha u~(0); y# = y* + k_beta u~(y#) by fixed-point iteration;
 // none when k_beta^2 c >= 1 (the uncertainty grows as fast as the value).
 CharacteristicLimits limitsOf(double y, double u, const UncertaintyModel& model, const LimitSettings& k);
