@@ -6,6 +6,8 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
+#include "analysis/corrected_details.h"
+#include "analysis/interference_reference.h"
 #include "analysis/re_calic.h"
 #include "display/result_block.h"
 #include "formats/analysis_input.h"
@@ -89,6 +91,13 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
         return failure("--limit: no limit category \"" + request.limitCategory + "\"");
     if (!(request.massKg > 0.0f) || !std::isfinite(request.massKg))
         return failure("--mass needs the sample's mass in kg, above 0");
+    std::optional<InterferenceReference> reference;
+    if (!request.interference.empty()) {
+        ReferenceOutcome read = readInterferenceReference(request.interference);
+        if (!read.reference)
+            return failure(read.reason);
+        reference = std::move(read.reference);
+    }
     auto state = std::make_unique<SharedState>(); // large: not on the stack
     SharedState& s = *state;
     Form f;
@@ -110,9 +119,35 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     const ResultDetails details = resultDetails(s, *settings);
     if (!details.ok)
         return failure(details.reason);
+    if (!reference) {
+        if (request.json)
+            return {0, resultDetailsJson(details, s), {}};
+        return {0, analysisReport(s) + resultDetailsTable(details), {}};
+    }
+    const CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
+    if (!corrected.applied)
+        return failure("--interference: " + corrected.reason);
     if (request.json)
-        return {0, resultDetailsJson(details, s), {}};
-    return {0, analysisReport(s) + resultDetailsTable(details), {}};
+        return {0, resultDetailsJson(details, s, correctedDetailsJsonMembers(corrected)), {}};
+    return {0, analysisReport(s) + resultDetailsTable(details) + correctedDetailsTable(corrected), {}};
+}
+
+CommandOutput makeReferenceCommand(const MakeReferenceRequest& request)
+{
+    const ReferenceOutcome made =
+        makeInterferenceReferenceFromFiles(request.k40, request.background, request.uSeries, request.geometry);
+    if (!made.reference)
+        return failure(made.reason);
+    if (const std::string refused = writeInterferenceReference(request.output, *made.reference); !refused.empty())
+        return failure(refused);
+    const InterferenceReference& r = *made.reference;
+    std::string out = "reference set \"" + r.geometry + "\"" +
+                      (r.referenceDate.empty() ? std::string() : ", measured " + r.referenceDate) + "\n";
+    for (const InterfererRatios& i : r.interferers)
+        out += Format("%-8s window %4d-%4d  into Cs-All %.4f +/- %.4f  into Cs-134 %.4f +/- %.4f\n", i.name.c_str(),
+                      i.window[0], i.window[1], i.csAll.k, i.csAll.u, i.cs134.k, i.cs134.u);
+    out += "written to " + request.output + "\n";
+    return {0, out, {}};
 }
 
 } // namespace detkit

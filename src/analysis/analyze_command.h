@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/quality_checks.h"
 #include "analysis/result_details.h"
 
 #include "formats/spectrum_commands.h"
@@ -28,12 +29,15 @@ struct AnalyzeRequest {
     bool json = false;          // one JSON object instead of the text
     float massKg = 0.748f;      // the sample's mass
     std::string limitCategory;  // a category's name or a figure in Bq/kg; empty: the first category
+    std::string interference;   // a reference set file: the corrected figures and warnings follow
+    QualitySettings quality;    // for the warnings
 };
 
 // The four rows as the result block shows them, the coefficient set, the
-// gross and net sums of each window, then the result details. Exit code 0; 1
-// with one line on stderr when a file is refused or the spectra do not fit
-// the analysis.
+// gross and net sums of each window, then the result details; with a
+// reference set, the corrected details and the warnings after them. Exit
+// code 0; 1 with one line on stderr when a file is refused or the spectra do
+// not fit the analysis.
 CommandOutput analyzeCommand(const AnalyzeRequest& request);
 
 // --limit's value: a category's name, or a number of Bq/kg for "User-defined".
@@ -42,5 +46,21 @@ std::optional<ResultDetailsSettings> limitSettingsFor(const std::string& text);
 
 // The text analyzeCommand prints for a state the calculation has just left.
 std::string analysisReport(const SharedState& s);
+
+} // namespace detkit
+
+namespace detkit {
+
+struct MakeReferenceRequest {
+    std::string k40;        // the KCl reference spectrum
+    std::string background; // its background, same geometry
+    std::string uSeries;    // optional: a uranium-series reference
+    std::string output;     // the reference set file to write
+    std::string geometry;   // container/geometry name
+};
+
+// `detkit --make-reference`: computes the set, writes it, prints the ratios.
+// Exit code 0; 1 with one line on stderr when a file is refused or not written.
+CommandOutput makeReferenceCommand(const MakeReferenceRequest& request);
 
 } // namespace detkit

@@ -6,6 +6,8 @@ namespace detkit {
 
 namespace {
 
+constexpr double kClearlyAbove = 3.0; // standard uncertainties
+
 bool finiteCounts(const WindowCounts& c)
 {
     return std::isfinite(c.gross) && std::isfinite(c.background) && c.gross >= 0 && c.background >= 0;
@@ -40,7 +42,8 @@ std::optional<SpillRatio> spillOverRatio(const WindowCounts& caesium, const Wind
         !std::isfinite(backgroundTime) || !finiteCounts(caesium) || !finiteCounts(interferer))
         return std::nullopt;
     const double ri = netRate(interferer, referenceTime, backgroundTime);
-    if (!(ri > 0))
+    // A ratio to a net rate lost in its own noise would be noise.
+    if (!(ri > kClearlyAbove * std::sqrt(netRateVariance(interferer, referenceTime, backgroundTime))))
         return std::nullopt;
     const double k = netRate(caesium, referenceTime, backgroundTime) / ri;
     const double variance = netRateVariance(caesium, referenceTime, backgroundTime) +

@@ -51,7 +51,7 @@ struct WindowCounts {
 // and its background (t_0), and, the windows being disjoint,
 //   u^2(k) = (u^2(r_n,Cs) + k^2 u^2(r_n,I)) / r_n,I^2, u^2(r_n) = n_g/t_g^2 + n_0/t_0^2.
 // Nothing when a time is not positive, a count negative or not finite, or the
-// interferer's net rate is not positive (no reference to take a ratio from).
+// interferer's net rate is not above 3 u(r_n,I) (no reference to take a ratio from).
 std::optional<SpillRatio> spillOverRatio(const WindowCounts& caesium, const WindowCounts& interferer,
                                          double referenceTime, double backgroundTime);
 

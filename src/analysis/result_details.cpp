@@ -31,19 +31,11 @@ RawWindow rawWindow(const SharedState& s, std::size_t entry)
     return r;
 }
 
-std::string number(double x)
+} // namespace
+
+std::string jsonNumber(double x)
 {
     return std::isfinite(x) ? Format("%.10g", x) : "null";
-}
-
-std::string optionalNumber(const std::optional<double>& x)
-{
-    return x ? number(*x) : "null";
-}
-
-std::string pair(const std::optional<std::array<double, 2>>& p)
-{
-    return p ? "[" + number((*p)[0]) + ", " + number((*p)[1]) + "]" : "null";
 }
 
 std::string jsonString(const std::string& text)
@@ -59,6 +51,23 @@ std::string jsonString(const std::string& text)
             out += ch;
     }
     return out + "\"";
+}
+
+namespace {
+
+std::string number(double x)
+{
+    return jsonNumber(x);
+}
+
+std::string optionalNumber(const std::optional<double>& x)
+{
+    return x ? number(*x) : "null";
+}
+
+std::string pair(const std::optional<std::array<double, 2>>& p)
+{
+    return p ? "[" + number((*p)[0]) + ", " + number((*p)[1]) + "]" : "null";
 }
 
 std::string yesNo(bool b)
@@ -144,14 +153,10 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
     return d;
 }
 
-std::string resultDetailsTable(const ResultDetails& d)
+std::string resultRowsTable(std::span<const ResultDetailRow> rows)
 {
-    if (!d.ok)
-        return "Result details: " + d.reason + "\n";
-    std::string out = Format("Result details: mass %.4g kg, k %.4g/%.4g, limit %s (%.4g Bq/kg)\n", d.massKg,
-                             d.limits.kAlpha, d.limits.kBeta, d.category.c_str(), d.limitBqPerKg);
-    out += Format("%-7s%12s%12s%12s%12s%26s  %s\n", "", "activity", "+/-", "y*", "y#", "interval", "detected");
-    for (const ResultDetailRow& r : d.rows) {
+    std::string out = Format("%-7s%12s%12s%12s%12s%26s  %s\n", "", "activity", "+/-", "y*", "y#", "interval", "detected");
+    for (const ResultDetailRow& r : rows) {
         const CharacteristicLimits& l = r.limits;
         const std::string yHash = l.detectionLimit ? Format("%12.2f", *l.detectionLimit) : "  not determinable";
         const std::string interval =
@@ -159,11 +164,43 @@ std::string resultDetailsTable(const ResultDetails& d)
         out += Format("%-7s%12.2f%12.2f%12.2f%s%s  %s\n", r.name.c_str(), l.activity, l.uncertainty,
                       l.decisionThreshold, yHash.c_str(), interval.c_str(), yesNo(l.detected).c_str());
     }
+    return out;
+}
+
+std::string resultDetailsTable(const ResultDetails& d)
+{
+    if (!d.ok)
+        return "Result details: " + d.reason + "\n";
+    std::string out = Format("Result details: mass %.4g kg, k %.4g/%.4g, limit %s (%.4g Bq/kg)\n", d.massKg,
+                             d.limits.kAlpha, d.limits.kBeta, d.category.c_str(), d.limitBqPerKg);
+    out += resultRowsTable(d.rows);
     out += "Verdict (Cs-134 + Cs-137): " + d.verdict + "\n";
     return out;
 }
 
-std::string resultDetailsJson(const ResultDetails& d, const SharedState& s)
+std::string resultDetailRowJson(const ResultDetailRow& r, const std::string& extraMembers)
+{
+    const CharacteristicLimits& l = r.limits;
+    const bool difference = !r.window;
+    std::string out = "{\"name\": " + jsonString(r.name);
+    out += ", \"window\": " +
+           (r.window ? "[" + std::to_string((*r.window)[0]) + ", " + std::to_string((*r.window)[1]) + "]" : "null");
+    out += ", \"gross_counts\": " + (difference ? "null" : number(r.grossCounts));
+    out += ", \"background_counts\": " + (difference ? "null" : number(r.backgroundCounts));
+    out += ", \"gross_time_s\": " + number(r.grossTime);
+    out += ", \"background_time_s\": " + number(r.backgroundTime);
+    out += ", \"w\": " + (difference ? "null" : number(r.w));
+    out += ", \"u_rel_w\": " + number(r.uRelW);
+    out += ", \"activity\": " + number(l.activity);
+    out += ", \"uncertainty\": " + number(l.uncertainty);
+    out += ", \"decision_threshold\": " + number(l.decisionThreshold);
+    out += ", \"detection_limit\": " + optionalNumber(l.detectionLimit);
+    out += ", \"interval\": " + pair(l.interval);
+    out += std::string(", \"detected\": ") + (l.detected ? "true" : "false");
+    return out + extraMembers + "}";
+}
+
+std::string resultDetailsJson(const ResultDetails& d, const SharedState& s, const std::string& extraMembers)
 {
     std::string out = "{\n";
     out += "  \"mass_kg\": " + Format("%.7g", d.massKg) + ",\n"; // as typed: a float's digits
@@ -190,28 +227,12 @@ std::string resultDetailsJson(const ResultDetails& d, const SharedState& s)
     for (const ResultDetailRow& r : d.rows) {
         if (!d.ok)
             break;
-        const CharacteristicLimits& l = r.limits;
-        const bool difference = !r.window;
         out += sep;
-        out += "    {\"name\": " + jsonString(r.name);
-        out += ", \"window\": " +
-               (r.window ? "[" + std::to_string((*r.window)[0]) + ", " + std::to_string((*r.window)[1]) + "]" : "null");
-        out += ", \"gross_counts\": " + (difference ? "null" : number(r.grossCounts));
-        out += ", \"background_counts\": " + (difference ? "null" : number(r.backgroundCounts));
-        out += ", \"gross_time_s\": " + number(r.grossTime);
-        out += ", \"background_time_s\": " + number(r.backgroundTime);
-        out += ", \"w\": " + (difference ? "null" : number(r.w));
-        out += ", \"u_rel_w\": " + number(r.uRelW);
-        out += ", \"activity\": " + number(l.activity);
-        out += ", \"uncertainty\": " + number(l.uncertainty);
-        out += ", \"decision_threshold\": " + number(l.decisionThreshold);
-        out += ", \"detection_limit\": " + optionalNumber(l.detectionLimit);
-        out += ", \"interval\": " + pair(l.interval);
-        out += std::string(", \"detected\": ") + (l.detected ? "true" : "false") + "}";
+        out += "    " + resultDetailRowJson(r, {});
         sep = ",\n";
     }
-    out += d.ok ? "\n  ]\n}\n" : "]\n}\n";
-    return out;
+    out += d.ok ? "\n  ]" : "]";
+    return out + extraMembers + "\n}\n";
 }
 
 std::optional<double> countingTimeNeeded(const ResultDetails& d, double target)

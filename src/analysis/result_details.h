@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "analysis/characteristic_limits.h"
@@ -59,8 +60,17 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
 // The table --analyze prints after the result block's rows.
 std::string resultDetailsTable(const ResultDetails& d);
 
-// One JSON object: the details and the result block's rows.
-std::string resultDetailsJson(const ResultDetails& d, const SharedState& s);
+// One JSON object: the details and the result block's rows; `extraMembers`
+// (each ",\n  \"key\": value") go in after "rows".
+std::string resultDetailsJson(const ResultDetails& d, const SharedState& s, const std::string& extraMembers = {});
+
+// The table's heading and one line per row, as resultDetailsTable prints them.
+std::string resultRowsTable(std::span<const ResultDetailRow> rows);
+// One row as JSON, `extraMembers` (", \"key\": value" ...) before its closing brace.
+std::string resultDetailRowJson(const ResultDetailRow& r, const std::string& extraMembers);
+// A JSON number ("null" when not finite) and a JSON string.
+std::string jsonNumber(double x);
+std::string jsonString(const std::string& text);
 
 // For the counting-time assistant: the time the sample must be counted for
 // the "Cs-All" row's y# to reach `target` Bq/kg, with the background and mass

@@ -82,6 +82,17 @@ detkit::CommandOutput analyzeRequestOf(const detkit::Options& options)
         }
     }
     r.limitCategory = options.limit;
+    r.interference = options.interference;
+    if (!options.maxBackgroundAge.empty()) {
+        try {
+            r.quality.maxBackgroundAgeDays = detkit::StrToInt(options.maxBackgroundAge);
+        } catch (const detkit::ConversionError&) {
+            r.quality.maxBackgroundAgeDays = -1;
+        }
+        if (r.quality.maxBackgroundAgeDays < 0)
+            return {1, {}, "detkit: --max-background-age needs a whole number of days, not '" +
+                               options.maxBackgroundAge + "'\n"};
+    }
     return detkit::analyzeCommand(r);
 }
 
@@ -134,6 +145,10 @@ int main(int argc, char** argv)
         return measure(argv, options);
     if (!options.analyzeSample.empty())
         return analyze(argv, options);
+    if (!options.referenceK40.empty())
+        return detkit::printCommandOutput(detkit::makeReferenceCommand(
+            {options.referenceK40, options.referenceBackground, options.uSeries, options.referenceOut,
+             options.geometry.value_or("")}));
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

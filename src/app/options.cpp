@@ -59,10 +59,37 @@ std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Op
 
 bool isAnalyzeDetailOption(const std::string& a)
 {
-    return a == "--json" || a == "--mass" || a == "--limit";
+    return a == "--json" || a == "--mass" || a == "--limit" || a == "--interference" || a == "--max-background-age";
 }
 
-// --json, --mass KG, --limit CATEGORY; the values are checked where they are used.
+// --make-reference KCL BACKGROUND OUT: three names, none empty.
+std::string takeMakeReference(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    if (i + 3 < args.size()) {
+        o.referenceK40 = args[++i];
+        o.referenceBackground = args[++i];
+        o.referenceOut = args[++i];
+    }
+    return o.referenceK40.empty() || o.referenceBackground.empty() || o.referenceOut.empty()
+               ? "--make-reference needs three files, KCL, BACKGROUND and OUT.json"
+               : std::string();
+}
+
+// --u-series FILE, --geometry NAME: the values of --make-reference.
+std::string takeReferenceDetail(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    const std::string& a = args[i];
+    if (i + 1 >= args.size() || (a == "--u-series" && args[i + 1].empty()))
+        return a + " needs a value";
+    if (a == "--u-series")
+        o.uSeries = args[++i];
+    else
+        o.geometry = args[++i];
+    return {};
+}
+
+// --json, --mass KG, --limit CATEGORY, --interference REF.json,
+// --max-background-age DAYS; the values are checked where they are used.
 std::string takeAnalyzeDetail(const std::vector<std::string>& args, std::size_t& i, Options& o)
 {
     const std::string& a = args[i];
@@ -72,7 +99,14 @@ std::string takeAnalyzeDetail(const std::vector<std::string>& args, std::size_t&
     }
     if (i + 1 >= args.size() || args[i + 1].empty())
         return a + " needs a value";
-    (a == "--mass" ? o.mass : o.limit) = args[++i];
+    if (a == "--mass")
+        o.mass = args[++i];
+    else if (a == "--limit")
+        o.limit = args[++i];
+    else if (a == "--interference")
+        o.interference = args[++i];
+    else
+        o.maxBackgroundAge = args[++i];
     return {};
 }
 
@@ -116,6 +150,10 @@ Options parseOptions(const std::vector<std::string>& args)
                 o.error = "--convert needs two files, IN and OUT";
         } else if (a == "--analyze") {
             o.error = takeAnalyze(args, i, o);
+        } else if (a == "--make-reference") {
+            o.error = takeMakeReference(args, i, o);
+        } else if (a == "--u-series" || a == "--geometry") {
+            o.error = takeReferenceDetail(args, i, o);
         } else if (a == "--recalc") {
             o.recalc = true;
         } else if (isAnalyzeDetailOption(a)) {
@@ -158,6 +196,10 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = "--recalc goes with --analyze";
     if (o.error.empty() && (o.json || !o.mass.empty() || !o.limit.empty()) && o.analyzeSample.empty())
         o.error = "--json, --mass and --limit go with --analyze";
+    if (o.error.empty() && (!o.interference.empty() || !o.maxBackgroundAge.empty()) && o.analyzeSample.empty())
+        o.error = "--interference and --max-background-age go with --analyze";
+    if (o.error.empty() && (!o.uSeries.empty() || o.geometry) && o.referenceK40.empty())
+        o.error = "--u-series and --geometry go with --make-reference";
     return o;
 }
 
@@ -192,6 +234,17 @@ std::string usageText()
            "  --mass KG             with --analyze: the sample's mass in kg (default 0.748)\n"
            "  --limit CATEGORY      with --analyze: \"General foods 100\" (default), \"Milk 50\",\n"
            "                        \"Infant foods 50\", \"Drinking water 10\", or a limit in Bq/kg\n"
+           "  --interference REF.json\n"
+           "                        with --analyze: also print the figures corrected for the K-40 (and\n"
+           "                        U-series) interference of this reference set, and quality warnings\n"
+           "  --max-background-age DAYS\n"
+           "                        with --interference: warn when the background is older than the\n"
+           "                        sample by more than DAYS (default 30)\n"
+           "  --make-reference KCL BACKGROUND OUT.json\n"
+           "                        compute the interference reference set from a KCl spectrum and its\n"
+           "                        background (same container), write it to OUT.json and exit\n"
+           "  --u-series FILE       with --make-reference: add a uranium-series reference (Bi-214 window)\n"
+           "  --geometry NAME       with --make-reference: the container/geometry name of the set\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"

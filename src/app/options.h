@@ -41,6 +41,15 @@ struct Options {
     bool json = false;
     std::string mass;
     std::string limit;
+    // With --analyze: a reference set applied, and the background age that warns.
+    std::string interference;
+    std::string maxBackgroundAge;
+    // --make-reference KCL BACKGROUND OUT [--u-series FILE] [--geometry NAME].
+    std::string referenceK40;
+    std::string referenceBackground;
+    std::string referenceOut;
+    std::string uSeries;
+    std::optional<std::string> geometry;
     std::string error;         // set when the command line is not understood
 };
 

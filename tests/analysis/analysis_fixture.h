@@ -39,6 +39,30 @@ inline std::vector<std::int32_t> spectrumLike(int channels, double continuum, do
     return c;
 }
 
+// Pure potassium (reagent KCl) as a NaI detector sees it, per unit of
+// `amount`: the 1460.8 keV photopeak at `peakChannel` (1438 on the
+// analyser's scale) over its Compton continuum, which ends at the Compton
+// edge (1243 keV, channel 1223) and lies under both caesium windows.
+inline std::vector<double> potassiumLike(int channels, double amount, double peakChannel = 1438.0)
+{
+    std::vector<double> c(static_cast<std::size_t>(channels));
+    const double edge = 1223.0 * peakChannel / 1438.0;
+    for (int i = 0; i < channels; ++i) {
+        const double compton = 30.0 * (1.0 + 0.5 * i / edge) * 0.5 * std::erfc((i - edge) / 30.0);
+        const double peak = 300.0 * std::exp(-0.5 * std::pow((i - peakChannel) / 26.0, 2));
+        c[static_cast<std::size_t>(i)] = amount * (compton + peak);
+    }
+    return c;
+}
+
+// `base` with `extra` added, truncated to counts.
+inline std::vector<std::int32_t> plus(std::vector<std::int32_t> base, const std::vector<double>& extra)
+{
+    for (std::size_t i = 0; i < base.size() && i < extra.size(); ++i)
+        base[i] += static_cast<std::int32_t>(extra[i]);
+    return base;
+}
+
 inline SpectrumHeader headerOf(int channels, std::int32_t realTime)
 {
     SpectrumHeader h;

@@ -102,6 +102,7 @@ TEST(Interference, SpillOverRatioFromSmallCounts)
     const Bad bad[] = {
         {{2200, 2000}, {2000, 4000}, 1000, 2000, "no net interferer rate"},
         {{2200, 2000}, {1000, 4000}, 1000, 2000, "negative interferer rate"},
+        {{2200, 2000}, {2100, 4000}, 1000, 2000, "interferer rate 0.1 +/- 0.055: not clear"},
         {{2200, 2000}, {5000, 2000}, 0, 2000, "no reference time"},
         {{2200, 2000}, {5000, 2000}, 1000, -1, "negative background time"},
         {{-1, 2000}, {5000, 2000}, 1000, 2000, "negative counts"},

@@ -1,0 +1,185 @@
+#include "analysis/corrected_details.h"
+
+#include <vector>
+
+#include "platform/format.h"
+
+namespace detkit {
+
+namespace {
+
+WindowMeasurement measurementOf(const ResultDetailRow& r)
+{
+    return {r.grossCounts, r.grossTime, r.backgroundCounts, r.backgroundTime, r.w, r.uRelW};
+}
+
+std::string windowText(ChannelWindow w)
+{
+    return std::to_string(w[0]) + "-" + std::to_string(w[1]);
+}
+
+// The reference's windows against those the analysis summed; ratios taken
+// over other windows do not describe these sums.
+void checkWindows(const InterferenceReference& ref, const ResultDetails& d, std::vector<std::string>& warnings)
+{
+    const struct {
+        const char* name;
+        ChannelWindow reference;
+        std::optional<std::array<int, 2>> analysis;
+    } pairs[] = {
+        {"Cs-All", ref.csAllWindow, d.rows[0].window},
+        {"Cs-134", ref.cs134Window, d.rows[1].window},
+        {"K-40", ref.find(kK40Interferer)->window, d.rows[3].window},
+    };
+    for (const auto& p : pairs)
+        if (p.analysis && *p.analysis != p.reference)
+            warnings.push_back(Format("The reference set's %s window (channels %s) is not the analysis window (%s): "
+                                      "its ratios may not fit",
+                                      p.name, windowText(p.reference).c_str(), windowText(*p.analysis).c_str()));
+}
+
+std::string ratioJson(const char* key, const std::optional<SpillRatio>& r)
+{
+    return std::string(", \"") + key + "\": " + (r ? jsonNumber(r->k) : "null") + ", \"" + key +
+           "_uncertainty\": " + (r ? jsonNumber(r->u) : "null");
+}
+
+} // namespace
+
+CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& details,
+                                  const std::optional<InterferenceReference>& reference,
+                                  const QualitySettings& quality)
+{
+    CorrectedDetails c;
+    const AnalysisSource& sample = s.AnalysisSources[0];
+    const AnalysisSource& background = s.AnalysisSources[1];
+    const double tg = s.mem(1).header.realTime * 0.1;
+    const double t0 = background.loaded.header.realTime * 0.1;
+    c.warnings = qualityWarnings({sample.loaded.counts, tg, acquisitionDateOf(sample.loaded.header),
+                                  background.loaded.counts, t0, acquisitionDateOf(background.loaded.header),
+                                  reference.has_value()},
+                                 quality);
+    if (!reference)
+        return c;
+    if (!details.ok) {
+        c.reason = details.reason;
+        return c;
+    }
+    const InterfererRatios* k40 = reference->find(kK40Interferer);
+    if (!k40) {
+        c.reason = "the reference set holds no K-40 ratios";
+        return c;
+    }
+    checkWindows(*reference, details, c.warnings);
+    c.geometry = reference->geometry;
+    c.referenceDate = reference->referenceDate;
+
+    const ResultDetailRow& k40Row = details.rows[3];
+    const WindowCounts k40Counts{k40Row.grossCounts, k40Row.backgroundCounts};
+    const InterfererRatios* u = reference->find(kUSeriesInterferer);
+    const WindowCounts uCounts = u ? WindowCounts{windowSum(sample.loaded.counts, u->window),
+                                                  windowSum(background.loaded.counts, u->window)}
+                                   : WindowCounts{};
+    std::vector<InterferenceTerm> allTerms{{k40->csAll, k40Counts}};
+    std::vector<InterferenceTerm> partTerms{{k40->cs134, k40Counts}};
+    if (u) {
+        allTerms.push_back({u->csAll, uCounts});
+        partTerms.push_back({u->cs134, uCounts});
+    }
+    const WindowMeasurement all = measurementOf(details.rows[0]);
+    const WindowMeasurement part = measurementOf(details.rows[1]);
+    const LimitSettings& k = details.limits;
+    const std::optional<CharacteristicLimits> limits[3] = {
+        correctedWindowLimits(all, allTerms, k), correctedWindowLimits(part, partTerms, k),
+        correctedDifferenceLimits(all, allTerms, part, partTerms, k)};
+    for (std::size_t i = 0; i < 4; ++i) {
+        CorrectedRow& row = c.rows[i];
+        row.row = details.rows[i];
+        row.row.verdict.clear();
+        if (i == 3)
+            continue; // K-40 itself is not corrected
+        if (!limits[i]) {
+            c.reason = "no corrected limits for " + row.row.name + ": a count or ratio out of range";
+            return c;
+        }
+        row.row.limits = *limits[i];
+        if (i < 2) {
+            row.k40Ratio = i == 0 ? k40->csAll : k40->cs134;
+            if (u)
+                row.uSeriesRatio = i == 0 ? u->csAll : u->cs134;
+        }
+    }
+    c.rows[0].row.verdict = screeningVerdict(details.limitBqPerKg, c.rows[0].row.limits);
+    c.verdict = c.rows[0].row.verdict;
+    c.applied = true;
+    return c;
+}
+
+std::string correctedDetailsTable(const CorrectedDetails& c)
+{
+    std::string out;
+    if (c.applied) {
+        out += "Corrected for interference (reference set \"" + c.geometry + "\"" +
+               (c.referenceDate.empty() ? std::string() : ", " + c.referenceDate) + "):\n";
+        for (std::size_t i = 0; i < 2; ++i) {
+            const CorrectedRow& r = c.rows[i];
+            out += Format("  ratio into %-7s K-40 %.4f +/- %.4f", r.row.name.c_str(), r.k40Ratio->k, r.k40Ratio->u);
+            if (r.uSeriesRatio)
+                out += Format(", U-series %.4f +/- %.4f", r.uSeriesRatio->k, r.uSeriesRatio->u);
+            out += "\n";
+        }
+        std::vector<ResultDetailRow> rows;
+        for (const CorrectedRow& r : c.rows)
+            rows.push_back(r.row);
+        out += resultRowsTable(rows);
+        out += "Corrected verdict (Cs-134 + Cs-137): " + c.verdict + "\n";
+    } else if (!c.reason.empty()) {
+        out += "Corrected for interference: none, " + c.reason + "\n";
+    }
+    for (const std::string& w : c.warnings)
+        out += "Warning: " + w + "\n";
+    return out;
+}
+
+std::string correctedDetailsJsonMembers(const CorrectedDetails& c)
+{
+    std::string out = ",\n  \"corrected_rows\": ";
+    if (c.applied) {
+        out += "[";
+        const char* sep = "\n";
+        for (const CorrectedRow& r : c.rows) {
+            out += sep;
+            out += "    " + resultDetailRowJson(r.row, ratioJson("interference_ratio", r.k40Ratio) +
+                                                           ratioJson("u_series_ratio", r.uSeriesRatio));
+            sep = ",\n";
+        }
+        out += "\n  ]";
+    } else {
+        out += "null";
+    }
+    out += ",\n  \"corrected_verdict\": " + (c.applied ? jsonString(c.verdict) : std::string("null"));
+    out += ",\n  \"warnings\": [";
+    const char* sep = "";
+    for (const std::string& w : c.warnings) {
+        out += sep + jsonString(w);
+        sep = ", ";
+    }
+    return out + "]";
+}
+
+std::string correctedSummaryLine(const CorrectedDetails& c)
+{
+    if (!c.applied)
+        return {};
+    std::string out = "Corrected for interference:";
+    const char* sep = " ";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const CharacteristicLimits& l = c.rows[i].row.limits;
+        out += Format("%s%s %.1f +/- %.1f%s", sep, c.rows[i].row.name.c_str(), l.activity, l.uncertainty,
+                      l.detected ? "" : " (not detected)");
+        sep = ", ";
+    }
+    return out + " Bq/kg";
+}
+
+} // namespace detkit

@@ -1,0 +1,319 @@
+#include "analysis/interference_reference.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/quality_checks.h"
+#include "formats/analysis_input.h"
+#include "platform/format.h"
+#include "platform/replace_file.h"
+#include "spectra/file_handlers.h"
+
+namespace detkit {
+
+namespace {
+
+constexpr const char* kFormatTag = "detkit interference reference";
+constexpr int kFormatVersion = 1;
+constexpr int kAnalysisChannels = 2048;
+constexpr qint64 kLargestFile = 1 << 20; // a set is a few hundred bytes
+
+ReferenceOutcome refused(const std::string& reason)
+{
+    return {std::nullopt, reason};
+}
+
+std::string spectrumProblem(const ReferenceSpectrum& s, const char* what)
+{
+    if (s.counts.size() != kAnalysisChannels)
+        return std::string("the ") + what + " has " + std::to_string(s.counts.size()) +
+               " channels; the analysis windows need 2048";
+    if (!(s.realTime > 0) || !std::isfinite(s.realTime))
+        return std::string("the ") + what + " has no real time";
+    return {};
+}
+
+WindowCounts countsOf(const ReferenceSpectrum& ref, const ReferenceSpectrum& bg, ChannelWindow w)
+{
+    return {windowSum(ref.counts, w), windowSum(bg.counts, w)};
+}
+
+std::optional<InterfererRatios> ratiosOf(const char* name, ChannelWindow window, const ReferenceSpectrum& ref,
+                                         const ReferenceSpectrum& bg, std::string& reason)
+{
+    const WindowCounts own = countsOf(ref, bg, window);
+    const auto all = spillOverRatio(countsOf(ref, bg, kCsAllWindow), own, ref.realTime, bg.realTime);
+    const auto part = spillOverRatio(countsOf(ref, bg, kCs134Window), own, ref.realTime, bg.realTime);
+    if (!all || !part) {
+        reason = std::string("the ") + name + " reference shows no clear net counts in its window (channels " +
+                 std::to_string(window[0]) + "-" + std::to_string(window[1]) + ") above the background";
+        return std::nullopt;
+    }
+    return InterfererRatios{name, window, *all, *part, ref.fileName};
+}
+
+QJsonArray windowJson(ChannelWindow w)
+{
+    return {w[0], w[1]};
+}
+
+QJsonObject ratioJson(const SpillRatio& r)
+{
+    return {{"k", r.k}, {"u", r.u}};
+}
+
+// Reading: each getter records the first thing missing or wrong.
+struct Reader {
+    std::string problem;
+
+    bool fail(const std::string& what)
+    {
+        if (problem.empty())
+            problem = what;
+        return false;
+    }
+
+    std::string text(const QJsonObject& o, const char* key, bool required = true)
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isString())
+            return v.toString().toStdString();
+        if (required || !v.isUndefined())
+            fail(std::string("\"") + key + "\" is missing or not a text");
+        return {};
+    }
+
+    ChannelWindow window(const QJsonObject& o, const char* key)
+    {
+        const QJsonArray a = o.value(key).toArray();
+        const auto channel = [](const QJsonValue& v) {
+            const double d = v.toDouble(-1);
+            return v.isDouble() && d == std::floor(d) && d >= 0 && d < kAnalysisChannels ? static_cast<int>(d) : -1;
+        };
+        const ChannelWindow w = {a.size() == 2 ? channel(a[0]) : -1, a.size() == 2 ? channel(a[1]) : -1};
+        if (w[0] < 0 || w[1] < w[0]) {
+            fail(std::string("\"") + key + "\" is not a window [first, last] of channels 0-2047");
+            return {};
+        }
+        return w;
+    }
+
+    SpillRatio ratio(const QJsonObject& ratios, const char* window, const std::string& interferer)
+    {
+        const QJsonObject o = ratios.value(window).toObject();
+        const QJsonValue k = o.value("k");
+        const QJsonValue u = o.value("u");
+        const bool ok = k.isDouble() && u.isDouble() && std::isfinite(k.toDouble()) && std::isfinite(u.toDouble()) &&
+                        u.toDouble() >= 0;
+        if (!ok)
+            fail("the " + interferer + " ratio into " + window + " is missing or not a number k with u >= 0");
+        return {k.toDouble(), u.toDouble()};
+    }
+};
+
+// A geometry name as a file name: letters, digits, '-', '_' and '.' kept,
+// anything else (a '/', a space) as '_'; so two names may share a file only
+// if they differ in such characters.
+std::string fileNameFor(const std::string& geometry)
+{
+    std::string out;
+    for (const char ch : geometry) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += std::isalnum(c) || c == '-' || c == '_' || (c == '.' && !out.empty()) ? ch : '_';
+    }
+    return (out.empty() ? std::string("_") : out) + ".json";
+}
+
+} // namespace
+
+const InterfererRatios* InterferenceReference::find(const std::string& name) const
+{
+    for (const InterfererRatios& i : interferers)
+        if (i.name == name)
+            return &i;
+    return nullptr;
+}
+
+double windowSum(std::span<const std::int32_t> counts, ChannelWindow window)
+{
+    double sum = 0;
+    const int last = std::min<int>(window[1], static_cast<int>(counts.size()) - 1);
+    for (int c = std::max(window[0], 0); c <= last; ++c)
+        sum += counts[static_cast<std::size_t>(c)];
+    return sum;
+}
+
+ReferenceOutcome makeInterferenceReference(const ReferenceSpectrum& k40, const ReferenceSpectrum& background,
+                                           const std::optional<ReferenceSpectrum>& uSeries,
+                                           const std::string& geometry)
+{
+    for (const auto& [spectrum, what] : {std::pair{&k40, "K-40 reference"}, std::pair{&background, "background"}})
+        if (const std::string problem = spectrumProblem(*spectrum, what); !problem.empty())
+            return refused(problem);
+    if (uSeries)
+        if (const std::string problem = spectrumProblem(*uSeries, "U-series reference"); !problem.empty())
+            return refused(problem);
+    InterferenceReference r;
+    r.geometry = geometry;
+    r.referenceDate = k40.date;
+    r.backgroundDate = background.date;
+    std::string reason;
+    const auto k = ratiosOf(kK40Interferer, kK40Window, k40, background, reason);
+    if (!k)
+        return refused(reason);
+    r.interferers.push_back(*k);
+    if (uSeries) {
+        const auto u = ratiosOf(kUSeriesInterferer, kUSeriesWindow, *uSeries, background, reason);
+        if (!u)
+            return refused(reason);
+        r.interferers.push_back(*u);
+    }
+    return {r, {}};
+}
+
+ReferenceOutcome makeInterferenceReferenceFromFiles(const std::string& k40Path, const std::string& backgroundPath,
+                                                    const std::string& uSeriesPath, const std::string& geometry)
+{
+    struct Loaded {
+        std::optional<DatSpectrum> spectrum;
+        ReferenceSpectrum view;
+    };
+    const auto load = [](const std::string& path, Loaded& into) -> std::string {
+        AnalysisSpectra a = loadAnalysisSpectra(path);
+        if (!a.ok || !a.sample)
+            return path + ": " + (a.reason.empty() ? "no spectrum in the file" : a.reason);
+        into.spectrum = std::move(a.sample);
+        const SpectrumHeader& h = into.spectrum->header;
+        into.view = {into.spectrum->counts, h.realTime * 0.1, acquisitionDateOf(h), fileNameOf(path)};
+        return {};
+    };
+    Loaded k40, background, uSeries;
+    for (const auto& [path, into] : {std::pair{&k40Path, &k40}, std::pair{&backgroundPath, &background}})
+        if (const std::string problem = load(*path, *into); !problem.empty())
+            return refused(problem);
+    if (!uSeriesPath.empty())
+        if (const std::string problem = load(uSeriesPath, uSeries); !problem.empty())
+            return refused(problem);
+    return makeInterferenceReference(k40.view, background.view,
+                                     uSeriesPath.empty() ? std::nullopt : std::optional(uSeries.view), geometry);
+}
+
+std::string interferenceReferenceJson(const InterferenceReference& r)
+{
+    QJsonArray interferers;
+    for (const InterfererRatios& i : r.interferers)
+        interferers.append(QJsonObject{{"name", QString::fromStdString(i.name)},
+                                       {"window", windowJson(i.window)},
+                                       {"reference_file", QString::fromStdString(i.referenceFile)},
+                                       {"ratios", QJsonObject{{"Cs-All", ratioJson(i.csAll)},
+                                                              {"Cs-134", ratioJson(i.cs134)}}}});
+    const QJsonObject top{
+        {"format", kFormatTag},
+        {"version", kFormatVersion},
+        {"geometry", QString::fromStdString(r.geometry)},
+        {"reference_date", QString::fromStdString(r.referenceDate)},
+        {"background_date", QString::fromStdString(r.backgroundDate)},
+        {"caesium_windows", QJsonObject{{"Cs-All", windowJson(r.csAllWindow)}, {"Cs-134", windowJson(r.cs134Window)}}},
+        {"interferers", interferers},
+    };
+    return QJsonDocument(top).toJson(QJsonDocument::Indented).toStdString();
+}
+
+ReferenceOutcome parseInterferenceReference(const std::string& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (error.error != QJsonParseError::NoError)
+        return refused("not JSON: " + error.errorString().toStdString() + " at byte " + std::to_string(error.offset));
+    if (!doc.isObject() || doc.object().value("format").toString() != kFormatTag)
+        return refused(std::string("not an interference reference set (no \"format\": \"") + kFormatTag + "\")");
+    const QJsonObject top = doc.object();
+    if (top.value("version").toInt(-1) != kFormatVersion)
+        return refused("a reference set of another version than 1");
+    Reader read;
+    InterferenceReference r;
+    r.geometry = read.text(top, "geometry");
+    r.referenceDate = read.text(top, "reference_date");
+    r.backgroundDate = read.text(top, "background_date", false);
+    const QJsonObject windows = top.value("caesium_windows").toObject();
+    r.csAllWindow = read.window(windows, "Cs-All");
+    r.cs134Window = read.window(windows, "Cs-134");
+    const QJsonArray interferers = top.value("interferers").toArray();
+    for (const QJsonValue& v : interferers) {
+        const QJsonObject o = v.toObject();
+        InterfererRatios i;
+        i.name = read.text(o, "name");
+        if (i.name != kK40Interferer && i.name != kUSeriesInterferer) {
+            read.fail("an interferer \"" + i.name + "\": only K-40 and U-series are known");
+            break;
+        }
+        if (r.find(i.name)) {
+            read.fail("the interferer " + i.name + " twice");
+            break;
+        }
+        i.window = read.window(o, "window");
+        i.referenceFile = read.text(o, "reference_file", false);
+        const QJsonObject ratios = o.value("ratios").toObject();
+        i.csAll = read.ratio(ratios, "Cs-All", i.name);
+        i.cs134 = read.ratio(ratios, "Cs-134", i.name);
+        r.interferers.push_back(i);
+    }
+    if (read.problem.empty() && !r.find(kK40Interferer))
+        read.fail("no K-40 ratios (the KCl reference is required)");
+    if (!read.problem.empty())
+        return refused("incomplete reference set: " + read.problem);
+    // K-40 first, as the correction lists its terms.
+    std::stable_partition(r.interferers.begin(), r.interferers.end(),
+                          [](const InterfererRatios& i) { return i.name == kK40Interferer; });
+    return {r, {}};
+}
+
+std::string writeInterferenceReference(const std::string& path, const InterferenceReference& r)
+{
+    const std::string text = interferenceReferenceJson(r);
+    const ReplaceResult written =
+        replaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return written.ok ? std::string() : path + ": " + written.reason;
+}
+
+ReferenceOutcome readInterferenceReference(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(path + ": cannot be opened: " + file.errorString().toStdString());
+    if (file.size() > kLargestFile)
+        return refused(path + ": too large for a reference set");
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (bytes.size() > kLargestFile)
+        return refused(path + ": too large for a reference set");
+    ReferenceOutcome r = parseInterferenceReference(bytes.toStdString());
+    if (!r.reference)
+        r.reason = path + ": " + r.reason;
+    return r;
+}
+
+std::string referenceSetPath(const std::string& folder, const std::string& geometry)
+{
+    return QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(fileNameFor(geometry))).toStdString();
+}
+
+std::vector<std::string> storedGeometries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString& file : dir.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        const ReferenceOutcome r = readInterferenceReference(dir.filePath(file).toStdString());
+        if (r.reference)
+            names.push_back(r.reference->geometry);
+    }
+    return names;
+}
+
+} // namespace detkit

@@ -1,0 +1,54 @@
+#pragma once
+// Checks that tell the operator when the window method's figures cannot be
+// trusted as they stand: the gain has drifted so the fixed windows no longer
+// fit, the background is old, or a potassium-rich sample is analysed with no
+// interference reference. Each gives a warning text; none changes a figure.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "state/spectrum_header.h"
+
+namespace detkit {
+
+struct QualitySettings {
+    double maxCentroidDrift = 0.02; // relative, of the K-40 peak from its calibrated channel
+    int maxBackgroundAgeDays = 30;  // background older than the sample by more: warn; below 0: never
+    double k40Excess = 2.0;         // sample's K-40 net rate over the background's rate, with no reference set
+};
+
+// K-40's line and where the analyser's 2048-channel scale puts it: the
+// windows are fixed on E = 1.015625 (c + 0.5) keV, so this is the channel the
+// K-40 window was set around.
+inline constexpr double kK40LineKeV = 1460.8;
+inline constexpr double kKeVPerChannel = 1.015625;
+inline constexpr double kCalibratedK40Channel = kK40LineKeV / kKeVPerChannel - 0.5; // 1437.8
+
+// YYYY-MM-DD of a header's acquisition start, empty when it holds no real date.
+std::string acquisitionDateOf(const SpectrumHeader& h);
+// later - earlier in days; nothing when a date is not YYYY-MM-DD of a real day.
+std::optional<int> daysBetween(const std::string& earlier, const std::string& later);
+
+// The centroid (channel) of the K-40 peak in the net rate spectrum sample/t_g
+// - background/t_0, searched within 10 % of its calibrated channel: the
+// highest 21-channel sum, then the centroid above a straight baseline over
+// +/- 30 channels around it. Nothing when the peak's net counts are not
+// clearly above their uncertainty (no potassium to see).
+std::optional<double> k40PeakCentroid(std::span<const std::int32_t> sample, double sampleTime,
+                                      std::span<const std::int32_t> background, double backgroundTime);
+
+struct QualityInputs {
+    std::span<const std::int32_t> sample; // 2048 channels as loaded
+    double sampleTime = 0;                // s
+    std::string sampleDate;
+    std::span<const std::int32_t> background;
+    double backgroundTime = 0;
+    std::string backgroundDate;
+    bool referenceSet = false; // an interference reference is applied
+};
+
+std::vector<std::string> qualityWarnings(const QualityInputs& in, const QualitySettings& settings);
+
+} // namespace detkit
