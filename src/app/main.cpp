@@ -145,10 +145,13 @@ int main(int argc, char** argv)
         return measure(argv, options);
     if (!options.analyzeSample.empty())
         return analyze(argv, options);
-    if (!options.referenceK40.empty())
+    if (!options.referenceK40.empty()) {
+        // Its one line on stderr says why; the file log would only repeat it.
+        QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return detkit::printCommandOutput(detkit::makeReferenceCommand(
             {options.referenceK40, options.referenceBackground, options.uSeries, options.referenceOut,
-             options.geometry.value_or("")}));
+             options.container.value_or("")}));
+    }
 
     QApplication app(argc, argv);
     // Qt takes the C locale from the environment; numbers on screen, in the

@@ -75,7 +75,7 @@ std::string takeMakeReference(const std::vector<std::string>& args, std::size_t&
                : std::string();
 }
 
-// --u-series FILE, --geometry NAME: the values of --make-reference.
+// --u-series FILE, --container NAME: the values of --make-reference.
 std::string takeReferenceDetail(const std::vector<std::string>& args, std::size_t& i, Options& o)
 {
     const std::string& a = args[i];
@@ -84,7 +84,7 @@ std::string takeReferenceDetail(const std::vector<std::string>& args, std::size_
     if (a == "--u-series")
         o.uSeries = args[++i];
     else
-        o.geometry = args[++i];
+        o.container = args[++i];
     return {};
 }
 
@@ -152,7 +152,7 @@ Options parseOptions(const std::vector<std::string>& args)
             o.error = takeAnalyze(args, i, o);
         } else if (a == "--make-reference") {
             o.error = takeMakeReference(args, i, o);
-        } else if (a == "--u-series" || a == "--geometry") {
+        } else if (a == "--u-series" || a == "--container") {
             o.error = takeReferenceDetail(args, i, o);
         } else if (a == "--recalc") {
             o.recalc = true;
@@ -198,8 +198,8 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = "--json, --mass and --limit go with --analyze";
     if (o.error.empty() && (!o.interference.empty() || !o.maxBackgroundAge.empty()) && o.analyzeSample.empty())
         o.error = "--interference and --max-background-age go with --analyze";
-    if (o.error.empty() && (!o.uSeries.empty() || o.geometry) && o.referenceK40.empty())
-        o.error = "--u-series and --geometry go with --make-reference";
+    if (o.error.empty() && (!o.uSeries.empty() || o.container) && o.referenceK40.empty())
+        o.error = "--u-series and --container go with --make-reference";
     return o;
 }
 
@@ -244,7 +244,7 @@ std::string usageText()
            "                        compute the interference reference set from a KCl spectrum and its\n"
            "                        background (same container), write it to OUT.json and exit\n"
            "  --u-series FILE       with --make-reference: add a uranium-series reference (Bi-214 window)\n"
-           "  --geometry NAME       with --make-reference: the container/geometry name of the set\n"
+           "  --container NAME      with --make-reference: the container/geometry name of the set\n"
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"

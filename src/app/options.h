@@ -44,12 +44,12 @@ struct Options {
     // With --analyze: a reference set applied, and the background age that warns.
     std::string interference;
     std::string maxBackgroundAge;
-    // --make-reference KCL BACKGROUND OUT [--u-series FILE] [--geometry NAME].
+    // --make-reference KCL BACKGROUND OUT [--u-series FILE] [--container NAME].
     std::string referenceK40;
     std::string referenceBackground;
     std::string referenceOut;
     std::string uSeries;
-    std::optional<std::string> geometry;
+    std::optional<std::string> container;
     std::string error;         // set when the command line is not understood
 };
 
