@@ -335,6 +335,7 @@ void TForm1::buildMenu()
     menuItem(calic, "BGSubtruct1", "BGSubtruct");
     menuItem(calic, "DataComp1", "DataComp");
     menuItem(calic, "BqCalic1", "Bq Calic");
+    menuItem(calic, "Interference1", "Interference references…");
 
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");

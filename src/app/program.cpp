@@ -9,6 +9,7 @@
 #include "analysis/calic_menu.h"
 #include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
+#include "app/interference_dialog.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
@@ -107,6 +108,10 @@ void Program::wireAnalysis()
     w.onClick("BGfile", [&s, &f] { BGfileClick(s, f); });
     w.onClick("BqCalic", [&s, &f] { BqCalicClick(s, f); });
     w.onClick("ExpertMode", [&s, &f] { ExpertModeClick(s, f); });
+    w.onClick("Interference1", [&s, &w] {
+        InterferenceDialog dialog(&w, *s.io.dialogs, interferenceFolder());
+        dialog.exec();
+    });
 }
 
 void Program::wirePrintButtons()

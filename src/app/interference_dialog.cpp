@@ -1,0 +1,214 @@
+#include "app/interference_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/qt_dialogs.h"
+#include "platform/format.h"
+
+namespace detkit {
+
+namespace {
+
+// Every format the analysis reads: the references are analysed like samples.
+constexpr const char* kReferenceFilter =
+    "spectrum(*.dat;*.n42;*.xml;*.spe;*.csv)|*.dat;*.n42;*.xml;*.spe;*.csv|all files(*)|*";
+
+QString ratioText(const SpillRatio& r)
+{
+    return QString::fromStdString(Format("%.4f ± %.4f", r.k, r.u));
+}
+
+} // namespace
+
+std::string interferenceFolder()
+{
+    const QSettings settings(kSettingsOrganization, kSettingsApplication);
+    return QDir(QFileInfo(settings.fileName()).absolutePath()).filePath("interference").toStdString();
+}
+
+std::optional<InterferenceReference> storedInterferenceReference(const std::string& folder,
+                                                                 const std::string& container)
+{
+    const std::string path = referenceSetPath(folder, container);
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return std::nullopt;
+    ReferenceOutcome r = readInterferenceReference(path);
+    // Two names that differ only in characters a file name cannot hold share a file.
+    if (!r.reference || r.reference->geometry != container)
+        return std::nullopt;
+    return std::move(r.reference);
+}
+
+InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder)
+    : QDialog(parent), dialogs_(dialogs), folder_(std::move(folder))
+{
+    setObjectName("InterferenceReferences");
+    setWindowTitle("Interference references");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    container_ = new QComboBox(this);
+    container_->setObjectName("Container");
+    container_->setEditable(true);
+    container_->setInsertPolicy(QComboBox::NoInsert);
+    container_->setToolTip("The container/geometry the references and the samples are counted in");
+    form->addRow("Container/geometry:", container_);
+    connect(container_, &QComboBox::activated, this, [this] { containerChosen(); });
+
+    const auto fileRow = [&](const char* name, const char* label) {
+        auto* row = new QHBoxLayout;
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setMinimumWidth(320);
+        auto* browse = new QPushButton("Browse…", this);
+        browse->setObjectName(QString(name) + "Browse");
+        connect(browse, &QPushButton::clicked, this, [this, edit] { this->browse(edit); });
+        row->addWidget(edit);
+        row->addWidget(browse);
+        form->addRow(label, row);
+        return edit;
+    };
+    reference_ = fileRow("ReferenceFile", "K-40 reference (KCl):");
+    uSeries_ = fileRow("USeriesFile", "U-series reference (optional):");
+    background_ = fileRow("BackgroundFile", "Background:");
+
+    auto* compute = new QPushButton("Compute", this);
+    compute->setObjectName("Compute");
+    connect(compute, &QPushButton::clicked, this, [this] { computeClicked(); });
+    layout->addWidget(compute, 0, Qt::AlignLeft);
+
+    ratios_ = new QTableWidget(2, 3, this);
+    ratios_->setObjectName("Ratios");
+    ratios_->setHorizontalHeaderLabels({"Window (channels)", "k into Cs-All", "k into Cs-134"});
+    ratios_->setVerticalHeaderLabels({kK40Interferer, kUSeriesInterferer});
+    ratios_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ratios_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ratios_->setFixedHeight(ratios_->horizontalHeader()->sizeHint().height() + 2 * ratios_->rowHeight(0) + 4);
+    layout->addWidget(ratios_);
+
+    date_ = new QLabel(this);
+    date_->setObjectName("ReferenceDate");
+    layout->addWidget(date_);
+    message_ = new QLabel(this);
+    message_->setObjectName("Message");
+    message_->setWordWrap(true);
+    layout->addWidget(message_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* store = buttons->addButton("Store", QDialogButtonBox::ActionRole);
+    store->setObjectName("Store");
+    connect(store, &QPushButton::clicked, this, [this] { storeClicked(); });
+    auto* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setObjectName("Close");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    listStored();
+    if (container_->count() > 0)
+        containerChosen();
+}
+
+void InterferenceDialog::browse(QLineEdit* edit)
+{
+    if (const auto path = dialogs_.openFileName({kReferenceFilter, "dat"}))
+        edit->setText(QString::fromStdString(*path));
+}
+
+void InterferenceDialog::computeClicked()
+{
+    const std::string container = container_->currentText().trimmed().toStdString();
+    if (reference_->text().isEmpty() || background_->text().isEmpty()) {
+        say("Choose the K-40 reference and its background first.", true);
+        return;
+    }
+    const ReferenceOutcome r = makeInterferenceReferenceFromFiles(
+        reference_->text().toStdString(), background_->text().toStdString(), uSeries_->text().toStdString(),
+        container);
+    if (!r.reference) {
+        shown_.reset();
+        ratios_->clearContents();
+        date_->clear();
+        say(QString::fromStdString(r.reason), true);
+        return;
+    }
+    show(*r.reference, "Computed, not stored yet.");
+}
+
+void InterferenceDialog::storeClicked()
+{
+    const std::string container = container_->currentText().trimmed().toStdString();
+    if (!shown_) {
+        say("Compute the ratios first.", true);
+        return;
+    }
+    if (container.empty()) {
+        say("Type the container/geometry name the set is for.", true);
+        return;
+    }
+    shown_->geometry = container;
+    QDir().mkpath(QString::fromStdString(folder_));
+    const std::string refused = writeInterferenceReference(referenceSetPath(folder_, container), *shown_);
+    if (!refused.empty()) {
+        say(QString::fromStdString(refused), true);
+        return;
+    }
+    listStored();
+    container_->setCurrentText(QString::fromStdString(container));
+    say(QString::fromStdString("Stored as the set of \"" + container + "\"."), false);
+}
+
+void InterferenceDialog::containerChosen()
+{
+    const std::string container = container_->currentText().trimmed().toStdString();
+    if (const auto stored = storedInterferenceReference(folder_, container))
+        show(*stored, "The stored set of this container.");
+}
+
+void InterferenceDialog::show(const InterferenceReference& r, const QString& source)
+{
+    shown_ = r;
+    ratios_->clearContents();
+    for (const InterfererRatios& i : r.interferers) {
+        const int row = i.name == kK40Interferer ? 0 : 1;
+        ratios_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(Format("%d-%d", i.window[0], i.window[1]))));
+        ratios_->setItem(row, 1, new QTableWidgetItem(ratioText(i.csAll)));
+        ratios_->setItem(row, 2, new QTableWidgetItem(ratioText(i.cs134)));
+    }
+    if (!r.find(kUSeriesInterferer))
+        ratios_->setItem(1, 0, new QTableWidgetItem("none"));
+    date_->setText(QString::fromStdString("Reference measured: " +
+                                          (r.referenceDate.empty() ? std::string("unknown date") : r.referenceDate) +
+                                          (r.backgroundDate.empty() ? "" : ", background " + r.backgroundDate)));
+    say(source, false);
+}
+
+void InterferenceDialog::say(const QString& text, bool error)
+{
+    message_->setStyleSheet(error ? "color: #b00000;" : "");
+    message_->setText(text);
+}
+
+void InterferenceDialog::listStored()
+{
+    const QString typed = container_->currentText();
+    container_->clear();
+    for (const std::string& name : storedGeometries(folder_))
+        container_->addItem(QString::fromStdString(name));
+    if (!typed.isEmpty())
+        container_->setCurrentText(typed);
+}
+
+} // namespace detkit

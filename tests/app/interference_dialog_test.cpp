@@ -1,0 +1,107 @@
+// "Interference references…": files picked through the injected dialogs,
+// ratios computed and shown, one stored set per container name.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "analysis/analysis_fixture.h"
+#include "app/interference_dialog.h"
+#include "spectra/spectrum_file.h"
+#include "support/scripted_dialogs.h"
+
+namespace detkit {
+namespace {
+
+class InterferenceDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(store.isValid());
+        kcl = write("kcl.dat", 36000, test::plus(test::spectrumLike(2048, 1.0, 0.0), test::potassiumLike(2048, 20)));
+        blank = write("blank.dat", 36000, test::spectrumLike(2048, 1.0, 0.0));
+        bg = write("bg.dat", 18000, test::spectrumLike(2048, 0.5, 0.0));
+    }
+    std::string write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts)
+    {
+        SpectrumHeader h = test::headerOf(2048, realTime);
+        h.acqYear = 2026;
+        h.acqMonth = 12;
+        h.acqDay = 1;
+        const std::string path = dir.filePath(name).toStdString();
+        EXPECT_TRUE(writeSpectrumFile(path, h, counts).ok);
+        return path;
+    }
+    template <typename T> static T* child(QWidget& w, const char* name)
+    {
+        T* c = w.findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static QString cell(QWidget& w, int row, int column)
+    {
+        const QTableWidgetItem* item = child<QTableWidget>(w, "Ratios")->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QTemporaryDir dir;
+    QTemporaryDir store;
+    std::string kcl, blank, bg;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)
+{
+    {
+        InterferenceDialog d(nullptr, dialogs, store.path().toStdString());
+        EXPECT_EQ(child<QComboBox>(d, "Container")->count(), 0);
+        dialogs.openAnswers = {kcl, bg};
+        child<QPushButton>(d, "ReferenceFileBrowse")->click();
+        child<QPushButton>(d, "BackgroundFileBrowse")->click();
+        EXPECT_EQ(child<QLineEdit>(d, "ReferenceFile")->text().toStdString(), kcl);
+        EXPECT_EQ(child<QLineEdit>(d, "BackgroundFile")->text().toStdString(), bg);
+
+        child<QPushButton>(d, "Store")->click();
+        EXPECT_EQ(child<QLabel>(d, "Message")->text(), "Compute the ratios first.");
+        child<QPushButton>(d, "Compute")->click();
+        ASSERT_TRUE(d.shown()) << child<QLabel>(d, "Message")->text().toStdString();
+        const SpillRatio k = d.shown()->interferers[0].csAll;
+        EXPECT_EQ(cell(d, 0, 0), "1372-1513");
+        EXPECT_EQ(cell(d, 0, 1), QString::asprintf("%.4f ± %.4f", k.k, k.u));
+        EXPECT_EQ(cell(d, 1, 0), "none");
+        EXPECT_EQ(child<QLabel>(d, "ReferenceDate")->text(), "Reference measured: 2026-12-01, background 2026-12-01");
+
+        child<QPushButton>(d, "Store")->click();
+        EXPECT_EQ(child<QLabel>(d, "Message")->text(), "Type the container/geometry name the set is for.");
+        child<QComboBox>(d, "Container")->setCurrentText("U8 100 mL");
+        child<QPushButton>(d, "Store")->click();
+        EXPECT_EQ(child<QLabel>(d, "Message")->text(), "Stored as the set of \"U8 100 mL\".");
+        const auto stored = storedInterferenceReference(store.path().toStdString(), "U8 100 mL");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->interferers[0].csAll.k, k.k);
+        EXPECT_FALSE(storedInterferenceReference(store.path().toStdString(), "Marinelli"));
+
+        // A reference with no potassium gives the reason, and nothing to store.
+        dialogs.openAnswers = {blank};
+        child<QPushButton>(d, "ReferenceFileBrowse")->click();
+        child<QPushButton>(d, "Compute")->click();
+        EXPECT_FALSE(d.shown());
+        EXPECT_NE(child<QLabel>(d, "Message")->text().indexOf("no clear net counts"), -1);
+        EXPECT_EQ(cell(d, 0, 1), "");
+    }
+    // Opened again: the stored set of the first container is listed and shown.
+    InterferenceDialog again(nullptr, dialogs, store.path().toStdString());
+    ASSERT_EQ(child<QComboBox>(again, "Container")->count(), 1);
+    EXPECT_EQ(child<QComboBox>(again, "Container")->currentText(), "U8 100 mL");
+    ASSERT_TRUE(again.shown());
+    EXPECT_FALSE(cell(again, 0, 1).isEmpty());
+    EXPECT_EQ(child<QLabel>(again, "Message")->text(), "The stored set of this container.");
+}
+
+} // namespace
+} // namespace detkit
