@@ -167,19 +167,15 @@ std::string correctedDetailsJsonMembers(const CorrectedDetails& c)
     return out + "]";
 }
 
-std::string correctedSummaryLine(const CorrectedDetails& c)
+std::vector<std::string> reportResultLines(const ResultDetails& d, const CorrectedDetails& c)
 {
-    if (!c.applied)
+    if (!d.ok || !c.applied)
         return {};
-    std::string out = "Corrected for interference:";
-    const char* sep = " ";
-    for (std::size_t i = 0; i < 3; ++i) {
-        const CharacteristicLimits& l = c.rows[i].row.limits;
-        out += Format("%s%s %.1f +/- %.1f%s", sep, c.rows[i].row.name.c_str(), l.activity, l.uncertainty,
-                      l.detected ? "" : " (not detected)");
-        sep = ", ";
-    }
-    return out + " Bq/kg";
+    const CharacteristicLimits& before = d.rows[0].limits;
+    const CharacteristicLimits& after = c.rows[0].row.limits;
+    return {Format("Details Cs-All: %.1f +/- %.1f Bq/Kg", before.activity, before.uncertainty),
+            Format("Corrected Cs-All: %.1f +/- %.1f Bq/Kg%s", after.activity, after.uncertainty,
+                   after.detected ? "" : " n.d.")};
 }
 
 } // namespace detkit

@@ -47,7 +47,8 @@ std::string correctedDetailsTable(const CorrectedDetails& c);
 // applied) and "warnings"; each starting ",\n  ".
 std::string correctedDetailsJsonMembers(const CorrectedDetails& c);
 
-// One short line for the report: "Corrected for interference: Cs-All 12.3 +/- 2.1 Bq/kg, ...".
-std::string correctedSummaryLine(const CorrectedDetails& c);
+// Two short lines for the printed report, the Cs-All figure of the result
+// details and, labelled, the corrected one; none when nothing was corrected.
+std::vector<std::string> reportResultLines(const ResultDetails& d, const CorrectedDetails& c);
 
 } // namespace detkit

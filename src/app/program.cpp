@@ -7,6 +7,7 @@
 
 #include "analysis/bq_calic.h"
 #include "analysis/calic_menu.h"
+#include "analysis/corrected_details.h"
 #include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
 #include "app/interference_dialog.h"
@@ -95,6 +96,24 @@ void Program::wireHandlers()
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
 
+namespace {
+
+// The report's lines for the figures corrected with the stored set of the
+// sample's container, when a calculation is shown and there is such a set.
+std::vector<std::string> correctedReportLines(const SharedState& s)
+{
+    if (s.ResultsShown != 1)
+        return {};
+    const std::optional<InterferenceReference> reference =
+        storedInterferenceReference(interferenceFolder(), s.SampleContainer);
+    if (!reference)
+        return {};
+    const ResultDetails details = resultDetails(s, {});
+    return reportResultLines(details, correctedDetails(s, details, reference, {}));
+}
+
+} // namespace
+
 void Program::wireAnalysis()
 {
     SharedState& s = *state_;
@@ -119,7 +138,7 @@ void Program::wirePrintButtons()
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
-    w.onClick("PlotLpt", [this, &s, &f] { PlotLptClick(s, f, printer_); });
+    w.onClick("PlotLpt", [this, &s, &f] { PlotLptClick(s, f, printer_, correctedReportLines(s)); });
     // The picture is taken with the plot black on white; the grab repaints the
     // paint box from the surfaces as they are then.
     w.onClick("PrintSpec", [this, &s, &f, &w] { PrintSpecClick(s, f, printer_, [&w] { return w.grabClient(); }); });

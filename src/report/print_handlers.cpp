@@ -99,7 +99,7 @@ bool printPageTo(const PrintDestination& to, Form& f, PrintService& printer, con
     return r.ok;
 }
 
-void PlotLptClick(SharedState& s, Form& f, PrintService& printer)
+void PlotLptClick(SharedState& s, Form& f, PrintService& printer, const std::vector<std::string>& resultLines)
 {
     const auto to = choosePrintDestination(s, f, printer);
     if (!to)
@@ -108,7 +108,8 @@ void PlotLptClick(SharedState& s, Form& f, PrintService& printer)
     // the spectrum on display keeps it afterwards.
     if (s.ResultsShown == 1)
         CopyMem1AcquisitionDate(s);
-    const ReportInputs in = reportInputs(s, *s.io.clock);
+    ReportInputs in = reportInputs(s, *s.io.clock);
+    in.resultLines = resultLines;
     printPageTo(
         *to, f, printer, [&in](QPainter& p, int w, int h) { paintReport(p, w, h, in); },
         "detkit report " + s.DataFileName);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -54,7 +55,7 @@ bool printPageTo(const PrintDestination& to, Form& f, PrintService& printer, con
 
 // "Plot": the report page of the spectrum on display. With an activity result
 // shown, WorkingHeader first takes the sample's acquisition date from Mem1.
-void PlotLptClick(SharedState& s, Form& f, PrintService& printer);
+void PlotLptClick(SharedState& s, Form& f, PrintService& printer, const std::vector<std::string>& resultLines = {});
 
 // The window's picture, taken while the plot is black on white.
 using WindowGrab = std::function<QImage()>;

@@ -129,6 +129,13 @@ void addReportData(const ReportInputs& in, ReportPage& p)
         p.texts.push_back({pair.x, labelY, pair.label, T});
         p.texts.push_back({pair.x, valueY, pair.value, T});
     }
+    // Further columns to the left of the data, from the same line down: the
+    // trace is low there (high channels), and nothing else of the page moves.
+    long double x = g.X0 + g.XW - 10.0L * T;
+    for (const std::string& line : in.resultLines) {
+        p.texts.push_back({trunc(x), labelY, line, T});
+        x -= 1.5L * T;
+    }
 }
 
 void addCaptions(ReportPage& p)

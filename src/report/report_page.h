@@ -36,6 +36,9 @@ struct ReportInputs {
     std::int32_t realTime = 0; // 0.1 s
     std::int32_t liveTime = 0; // 0.1 s
     LocalDateTime now;         // the reporting date and time
+    // Lines the analysis adds under the data (the result details and, beside
+    // them, the figures corrected for interference); none: the page as ever.
+    std::vector<std::string> resultLines;
 };
 
 // The spectrum on display as the report takes it: LiveSpectrum, the window,

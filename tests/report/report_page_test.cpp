@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -184,6 +187,32 @@ TEST_F(PageFixture, TextsAndWhereTheyStand)
     std::string time = LongTimeString(in.now);
     time.erase(0, time.find_first_not_of(' '));
     ASSERT_NE(findText(p, time), nullptr);
+}
+
+// The analysis's lines go in columns left of the data; everything else stays.
+TEST_F(PageFixture, ResultLinesAddColumnsAndMoveNothing)
+{
+    const ReportPage plain = buildReportPage(in, 4961, 7016);
+    in.resultLines = {"Details Cs-All: 127.3 +/- 13.1 Bq/Kg", "Corrected Cs-All: 2.5 +/- 11.7 Bq/Kg n.d."};
+    const ReportPage p = buildReportPage(in, 4961, 7016);
+    ASSERT_EQ(p.texts.size(), plain.texts.size() + 2);
+    const auto placed = [&](const ReportPage& page) {
+        std::vector<std::tuple<std::string, int, int, int>> out;
+        for (const ReportText& t : page.texts)
+            if (t.text != in.resultLines[0] && t.text != in.resultLines[1])
+                out.emplace_back(t.text, t.x, t.y, t.height);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(placed(p), placed(plain));
+    EXPECT_EQ(p.trace, plain.trace);
+    const ReportText* details = findText(p, in.resultLines[0]);
+    const ReportText* corrected = findText(p, in.resultLines[1]);
+    ASSERT_TRUE(details && corrected);
+    EXPECT_EQ(details->x, 347 + 4216 - 10 * 49);
+    EXPECT_EQ(corrected->x, static_cast<int>(347 + 4216 - 11.5L * 49));
+    EXPECT_EQ(details->y, static_cast<int>(701 + 0.8L * 5963));
+    EXPECT_TRUE(corrected->rotated);
 }
 
 TEST_F(PageFixture, ChannelTicksOfTheWholeSpectrum)
