@@ -8,6 +8,7 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
+#include "analysis/corrected_details.h"
 #include "analysis/result_details.h"
 #include "app/measure.h"
 #include "device/sim/nai_spectrum.h"
@@ -154,6 +155,76 @@ TEST(AnalysisEndToEnd, SimulatedSampleIsDetectedAndABlankIsNot)
             EXPECT_TRUE(d.verdict == kNotDetected || d.verdict == kDetectionLimitTooHigh) << d.verdict;
         }
     }
+}
+
+// Potassium on the simulator: a KCl reference strips the false caesium of a
+// potassium-rich sample and leaves the real caesium of a mixed one.
+TEST(AnalysisEndToEnd, InterferenceReferenceFromSimulatedKcl)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+    HurriedClock clock;
+    SimulatedAnalyserOptions o;
+    o.latencyPerExchangeMs = 0;
+    o.transferUsPerByte = 0;
+    o.deadTimeUs = kDeadTimeUs;
+    o.seed = 1701;
+    SimulatedAnalyser sim(clock, o);
+    const GammaLine potassium{1460.8, 8.0};
+    const GammaLine caesium{661.7, 3.0};
+    sim.setSampleLines(std::vector<GammaLine>{{1460.8, 25.0}}); // reagent KCl
+    acquire(sim, clock, true, path("kcl.dat"), 1800);
+    acquire(sim, clock, false, path("bg.dat"), 3600);
+    sim.setSampleLines(std::vector<GammaLine>{potassium});
+    acquire(sim, clock, true, path("potatoes.dat"), 3600);
+    sim.setSampleLines(std::vector<GammaLine>{potassium, caesium});
+    acquire(sim, clock, true, path("mixed.dat"), 1800);
+
+    const ReferenceOutcome ref = makeInterferenceReferenceFromFiles(path("kcl.dat"), path("bg.dat"), "", "beaker");
+    ASSERT_TRUE(ref.reference) << ref.reason;
+    const auto analysed = [&](const char* sample) {
+        const auto window = test::analyseInWindow(path(sample), path("bg.dat"));
+        EXPECT_EQ(window->state->ResultsShown, 1) << window->f.Edit1.text;
+        const ResultDetails d = resultDetails(*window->state, {});
+        EXPECT_TRUE(d.ok) << d.reason;
+        const CorrectedDetails c = correctedDetails(*window->state, d, ref.reference, {});
+        EXPECT_TRUE(c.applied) << c.reason;
+        return std::pair{d, c};
+    };
+
+    // Potassium alone: caesium "found" before the correction, not after. The
+    // threshold lets a true zero through as "detected" 5 % of the time, so
+    // with this seed none is; within 3 u of zero holds for any seed.
+    const auto [potatoes, potatoesCorrected] = analysed("potatoes.dat");
+    EXPECT_TRUE(potatoes.rows[0].limits.detected) << potatoes.rows[0].limits.activity;
+    EXPECT_GT(potatoes.rows[0].limits.activity, 3 * potatoes.rows[0].limits.uncertainty);
+    for (const std::size_t row : {0u, 1u, 2u}) {
+        const CharacteristicLimits& l = potatoesCorrected.rows[row].row.limits;
+        EXPECT_FALSE(l.detected) << potatoesCorrected.rows[row].row.name << " " << l.activity << " y* "
+                                 << l.decisionThreshold;
+        EXPECT_LT(std::abs(l.activity), 3 * l.uncertainty) << potatoesCorrected.rows[row].row.name;
+    }
+
+    // Potassium and caesium: the caesium's own expected rate in the Cs-All
+    // window, recorded with the mixed sample's dead time.
+    const auto [mixed, mixedCorrected] = analysed("mixed.dat");
+    const std::vector<double> all = NaiChannelRates(2048, std::vector<GammaLine>{potassium, caesium}, 1.0);
+    const double live = 1.0 / (1.0 + std::accumulate(all.begin(), all.end(), 0.0) * kDeadTimeUs * 1e-6);
+    const std::vector<double> cs = NaiChannelRates(2048, std::vector<GammaLine>{caesium}, 0.0);
+    const double truth =
+        mixed.rows[0].w * live * std::accumulate(cs.begin() + kCsAllWindow[0], cs.begin() + kCsAllWindow[1] + 1, 0.0);
+    for (const std::size_t row : {0u, 2u}) {
+        const CharacteristicLimits& l = mixedCorrected.rows[row].row.limits;
+        EXPECT_TRUE(l.detected) << row;
+        EXPECT_NEAR(l.activity, truth, 2 * l.uncertainty) << mixedCorrected.rows[row].row.name;
+    }
+    // Without the correction Cs-All reads the potassium too (Cs-137 by
+    // difference much less: the spill-over into both windows nearly cancels).
+    const CharacteristicLimits& before = mixed.rows[0].limits;
+    EXPECT_GT(before.activity - truth, 3 * before.uncertainty);
+    const CharacteristicLimits& cs134 = mixedCorrected.rows[1].row.limits;
+    EXPECT_LT(std::abs(cs134.activity), 3 * cs134.uncertainty) << "no Cs-134 in the sample";
 }
 
 } // namespace

@@ -96,11 +96,18 @@ SpectrumSampler::SpectrumSampler(std::uint64_t seed) : rng_(seed)
     setChannels(2048);
 }
 
+std::vector<double> SpectrumSampler::ratesOf(int channels) const
+{
+    if (!samplePresent_)
+        return NaiRoomRates(channels);
+    return sampleLines_ ? NaiChannelRates(channels, *sampleLines_, 1.0) : NaiChannelRates(channels);
+}
+
 void SpectrumSampler::setChannels(int channels)
 {
     if (channels == this->channels())
         return;
-    setRates(samplePresent_ ? NaiChannelRates(channels) : NaiRoomRates(channels));
+    setRates(ratesOf(channels));
 }
 
 void SpectrumSampler::setSamplePresent(bool present)
@@ -108,8 +115,13 @@ void SpectrumSampler::setSamplePresent(bool present)
     if (present == samplePresent_)
         return;
     samplePresent_ = present;
-    const int n = channels();
-    setRates(present ? NaiChannelRates(n) : NaiRoomRates(n));
+    setRates(ratesOf(channels()));
+}
+
+void SpectrumSampler::setSampleLines(std::optional<std::vector<GammaLine>> lines)
+{
+    sampleLines_ = std::move(lines);
+    setRates(ratesOf(channels()));
 }
 
 void SpectrumSampler::setRates(std::vector<double> rates)

@@ -5,6 +5,7 @@
 // (1.016 keV per channel at 2048 channels), whatever their number.
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <vector>
@@ -43,6 +44,10 @@ class SpectrumSampler {
     void setChannels(int channels);
     // Puts the sample on the detector or takes it off (a background count).
     void setSamplePresent(bool present);
+    // Another sample from now on: its lines over the room background
+    // (NaiChannelRates(channels, lines, 1)), e.g. pure potassium (reagent KCl)
+    // or potassium with a little caesium. Nothing: the standard sample again.
+    void setSampleLines(std::optional<std::vector<GammaLine>> lines);
     bool samplePresent() const { return samplePresent_; }
     // Any other expected counts per second, one entry per channel.
     void setRates(std::vector<double> rates);
@@ -55,7 +60,10 @@ class SpectrumSampler {
     std::int64_t count(double seconds, double deadTimeUs, std::span<std::int32_t> counts);
 
   private:
+    std::vector<double> ratesOf(int channels) const;
+
     std::mt19937_64 rng_;
+    std::optional<std::vector<GammaLine>> sampleLines_;
     std::vector<double> rates_;
     std::vector<double> cumulative_; // normalised, for drawing channels by binary search
     double totalRate_ = 0;

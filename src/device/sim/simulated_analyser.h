@@ -81,6 +81,8 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     // The sample on the detector (NaiChannelRates) or off it, for a background
     // count of the room alone (NaiRoomRates).
     void setSamplePresent(bool present) { sampler_.setSamplePresent(present); }
+    // Another sample on the detector (see SpectrumSampler::setSampleLines).
+    void setSampleLines(std::optional<std::vector<GammaLine>> lines) { sampler_.setSampleLines(std::move(lines)); }
 
     // What the analyser holds, for tests and the demo.
     const std::vector<std::string>& commandsReceived() const { return commands_; }
