@@ -68,6 +68,32 @@ TEST(NaiSpectrum, ResolutionAndBackground)
     EXPECT_LT(rates[2], mean(60, 100) / 10);
 }
 
+// Another sample (pure KCl here) replaces the standard one while it is on
+// the detector; off it the room alone is counted; nothing brings the standard back.
+TEST(NaiSpectrum, OtherSamplesOnAndOffTheDetector)
+{
+    const std::vector<GammaLine> kcl = {{1460.8, 25.0}};
+    const auto counted = [](SpectrumSampler& sampler) {
+        std::vector<std::int32_t> counts(2048, 0);
+        sampler.count(100, 0, counts);
+        return std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
+    };
+    SpectrumSampler sampler;
+    const double standard = sampler.totalRate();
+    sampler.setSampleLines(kcl);
+    const std::vector<double> kclRates = NaiChannelRates(2048, kcl, 1.0);
+    EXPECT_DOUBLE_EQ(sampler.totalRate(), std::accumulate(kclRates.begin(), kclRates.end(), 0.0));
+    EXPECT_NE(sampler.totalRate(), standard);
+    sampler.setSamplePresent(false);
+    const std::vector<double> room = NaiRoomRates(2048);
+    EXPECT_DOUBLE_EQ(sampler.totalRate(), std::accumulate(room.begin(), room.end(), 0.0));
+    sampler.setSamplePresent(true);
+    EXPECT_DOUBLE_EQ(sampler.totalRate(), std::accumulate(kclRates.begin(), kclRates.end(), 0.0));
+    EXPECT_GT(counted(sampler), 0);
+    sampler.setSampleLines(std::nullopt);
+    EXPECT_DOUBLE_EQ(sampler.totalRate(), standard);
+}
+
 TEST(SimulatedAnalyser, SameSeedSameSpectrum)
 {
     auto run = [](std::uint64_t seed) {
