@@ -50,6 +50,17 @@ void acquire(SimulatedAnalyser& sim, HurriedClock& clock, bool sample, const std
     ASSERT_TRUE(m.ok) << m.reason;
 }
 
+// No link latency: only the counting takes the analyser's time.
+SimulatedAnalyserOptions quickAnalyser(std::uint64_t seed)
+{
+    SimulatedAnalyserOptions o;
+    o.latencyPerExchangeMs = 0;
+    o.transferUsPerByte = 0;
+    o.deadTimeUs = kDeadTimeUs;
+    o.seed = seed;
+    return o;
+}
+
 // Expected recorded counts per second in uncompressed channels lo .. hi.
 double expectedRate(const std::vector<double>& rates, int lo, int hi)
 {
@@ -65,12 +76,7 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
     const std::string samplePath = dir.filePath("sample.dat").toStdString();
     const std::string backgroundPath = dir.filePath("background.dat").toStdString();
     HurriedClock clock;
-    SimulatedAnalyserOptions o;
-    o.latencyPerExchangeMs = 0;
-    o.transferUsPerByte = 0;
-    o.deadTimeUs = kDeadTimeUs;
-    o.seed = 20261212;
-    SimulatedAnalyser sim(clock, o);
+    SimulatedAnalyser sim(clock, quickAnalyser(20261212));
     constexpr int kSeconds = 600;
     acquire(sim, clock, true, samplePath, kSeconds);
     acquire(sim, clock, false, backgroundPath, kSeconds);
@@ -124,12 +130,7 @@ TEST(AnalysisEndToEnd, SimulatedSampleIsDetectedAndABlankIsNot)
     const std::string blankPath = dir.filePath("blank.dat").toStdString();
     const std::string backgroundPath = dir.filePath("background.dat").toStdString();
     HurriedClock clock;
-    SimulatedAnalyserOptions o;
-    o.latencyPerExchangeMs = 0;
-    o.transferUsPerByte = 0;
-    o.deadTimeUs = kDeadTimeUs;
-    o.seed = 16;
-    SimulatedAnalyser sim(clock, o);
+    SimulatedAnalyser sim(clock, quickAnalyser(16));
     acquire(sim, clock, true, samplePath, 600);
     acquire(sim, clock, false, blankPath, 600);
     acquire(sim, clock, false, backgroundPath, 1200);
@@ -165,12 +166,7 @@ TEST(AnalysisEndToEnd, InterferenceReferenceFromSimulatedKcl)
     ASSERT_TRUE(dir.isValid());
     const auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
     HurriedClock clock;
-    SimulatedAnalyserOptions o;
-    o.latencyPerExchangeMs = 0;
-    o.transferUsPerByte = 0;
-    o.deadTimeUs = kDeadTimeUs;
-    o.seed = 1701;
-    SimulatedAnalyser sim(clock, o);
+    SimulatedAnalyser sim(clock, quickAnalyser(1701));
     const GammaLine potassium{1460.8, 8.0};
     const GammaLine caesium{661.7, 3.0};
     sim.setSampleLines(std::vector<GammaLine>{{1460.8, 25.0}}); // reagent KCl

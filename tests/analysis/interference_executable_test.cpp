@@ -16,23 +16,18 @@
 namespace detkit {
 namespace {
 
-struct Printed {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ProgramRun;
 
-Printed detkit(const QStringList& args)
+ProgramRun detkit(const QStringList& args)
 {
-    const test::ProgramRun r = test::runDetkit(args);
-    return {r.exitCode, r.out.toStdString(), r.err.toStdString()};
+    return test::runDetkit(args);
 }
 
-QJsonObject jsonOf(const Printed& p)
+QJsonObject jsonOf(const ProgramRun& p)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(p.out), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << p.out;
+    const QJsonDocument doc = QJsonDocument::fromJson(p.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << p.out.toStdString();
     return doc.object();
 }
 
@@ -78,9 +73,9 @@ TEST_F(InterferenceExecutable, AKclReferenceStripsTheFalseCaesiumAndKeepsTheReal
     const QString bg = write("bg.dat", 18000, bgCounts, "2026-11-25");
     const QString kcl = write("kcl.dat", 36000, sampleCounts(20, 0));
     const QString ref = path("ref.json");
-    const Printed made = detkit({"--make-reference", kcl, bg, ref, "--container", "U8 100 mL"});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_NE(made.out.find("K-40     window 1372-1513  into Cs-All "), std::string::npos) << made.out;
+    const ProgramRun made = detkit({"--make-reference", kcl, bg, ref, "--container", "U8 100 mL"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_NE(made.out.toStdString().find("K-40     window 1372-1513  into Cs-All "), std::string::npos) << made.out.toStdString();
     const ReferenceOutcome stored = readInterferenceReference(ref.toStdString());
     ASSERT_TRUE(stored.reference) << stored.reason;
     EXPECT_EQ(stored.reference->geometry, "U8 100 mL");
@@ -122,11 +117,12 @@ TEST_F(InterferenceExecutable, AKclReferenceStripsTheFalseCaesiumAndKeepsTheReal
     EXPECT_GT(uncorrected - truth, 3 * mAll["uncertainty"].toDouble()) << "the correction matters here";
 
     // The text: everything printed without the set, then the labelled corrected part.
-    const Printed plain = detkit({"--analyze", mixed, bg});
-    const Printed text = detkit({"--analyze", mixed, bg, "--interference", ref});
-    ASSERT_EQ(text.exitCode, 0) << text.err;
-    ASSERT_EQ(text.out.substr(0, plain.out.size()), plain.out);
-    const std::string added = text.out.substr(plain.out.size());
+    const std::string plain = detkit({"--analyze", mixed, bg}).out.toStdString();
+    const ProgramRun text = detkit({"--analyze", mixed, bg, "--interference", ref});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    const std::string out = text.out.toStdString();
+    ASSERT_EQ(out.substr(0, plain.size()), plain);
+    const std::string added = out.substr(plain.size());
     EXPECT_EQ(added.rfind("Corrected for interference (reference set \"U8 100 mL\", 2026-12-01):\n", 0), 0u) << added;
     EXPECT_NE(added.find("Corrected verdict (Cs-134 + Cs-137): "), std::string::npos) << added;
 }
@@ -175,8 +171,8 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
                   .toArray()
                   .size(),
               0);
-    const Printed text = detkit({"--analyze", sample, oldBg, "--interference", ref});
-    EXPECT_NE(text.out.find("\nWarning: The background is 91 days older"), std::string::npos) << text.out;
+    const std::string text = detkit({"--analyze", sample, oldBg, "--interference", ref}).out.toStdString();
+    EXPECT_NE(text.find("\nWarning: The background is 91 days older"), std::string::npos) << text;
 
     // Refusals: one line, exit 1; misplaced options: usage, exit 2.
     const QString corrupt = path("corrupt.json");
@@ -204,12 +200,13 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
         {{"--interference", ref}, 2, "--interference and --max-background-age go with --analyze"},
     };
     for (const Case& c : cases) {
-        const Printed r = detkit(c.args);
+        const ProgramRun r = detkit(c.args);
+        const std::string err = r.err.toStdString();
         EXPECT_EQ(r.exitCode, c.exitCode) << c.says;
-        EXPECT_EQ(r.out, "") << c.says;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.isEmpty()) << c.says;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
         if (c.exitCode == 1) {
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.err.count('\n'), 1) << err;
         }
     }
     // The refused reference left the good one as it was.
