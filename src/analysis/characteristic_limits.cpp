@@ -55,8 +55,8 @@ double uncertaintyOf(const WindowMeasurement& m, double y, double extraRateVaria
 UncertaintyModel windowModel(const WindowMeasurement& m, double rateShift, double extraRateVariance)
 {
     const double r0 = m.backgroundCounts / m.backgroundTime;
-    return {m.w * m.w * ((r0 + rateShift) / m.grossTime + r0 / m.backgroundTime + extraRateVariance),
-            m.w / m.grossTime, m.uRelW * m.uRelW};
+    return {m.w * m.w * ((r0 + rateShift) / m.grossTime + r0 / m.backgroundTime + extraRateVariance), m.w / m.grossTime,
+            m.uRelW * m.uRelW};
 }
 
 RowEstimate windowEstimate(const WindowMeasurement& m, double rateShift, double extraRateVariance)
@@ -70,7 +70,8 @@ RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part
     // u~_total^2(y~ + p) + u_p^2 expanded in y~.
     const UncertaintyModel& t = total.model;
     const double p = part.y;
-    return {total.y - part.y, std::sqrt(total.u * total.u + part.u * part.u),
+    return {total.y - part.y,
+            std::sqrt(total.u * total.u + part.u * part.u),
             {t.a + t.b * p + t.c * p * p + part.u * part.u, t.b + 2.0 * t.c * p, t.c}};
 }
 

@@ -47,18 +47,17 @@ std::string ratioJson(const char* key, const std::optional<SpillRatio>& r)
 } // namespace
 
 CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& details,
-                                  const std::optional<InterferenceReference>& reference,
-                                  const QualitySettings& quality)
+                                  const std::optional<InterferenceReference>& reference, const QualitySettings& quality)
 {
     CorrectedDetails c;
     const AnalysisSource& sample = s.AnalysisSources[0];
     const AnalysisSource& background = s.AnalysisSources[1];
     const double tg = s.mem(1).header.realTime * 0.1;
     const double t0 = background.loaded.header.realTime * 0.1;
-    c.warnings = qualityWarnings({sample.loaded.counts, tg, acquisitionDateOf(sample.loaded.header),
-                                  background.loaded.counts, t0, acquisitionDateOf(background.loaded.header),
-                                  reference.has_value()},
-                                 quality);
+    c.warnings =
+        qualityWarnings({sample.loaded.counts, tg, acquisitionDateOf(sample.loaded.header), background.loaded.counts,
+                         t0, acquisitionDateOf(background.loaded.header), reference.has_value()},
+                        quality);
     if (!reference)
         return c;
     if (!details.ok) {
@@ -77,9 +76,9 @@ CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& det
     const ResultDetailRow& k40Row = details.rows[3];
     const WindowCounts k40Counts{k40Row.grossCounts, k40Row.backgroundCounts};
     const InterfererRatios* u = reference->find(kUSeriesInterferer);
-    const WindowCounts uCounts = u ? WindowCounts{windowSum(sample.loaded.counts, u->window),
-                                                  windowSum(background.loaded.counts, u->window)}
-                                   : WindowCounts{};
+    const WindowCounts uCounts =
+        u ? WindowCounts{windowSum(sample.loaded.counts, u->window), windowSum(background.loaded.counts, u->window)}
+          : WindowCounts{};
     std::vector<InterferenceTerm> allTerms{{k40->csAll, k40Counts}};
     std::vector<InterferenceTerm> partTerms{{k40->cs134, k40Counts}};
     if (u) {

@@ -18,7 +18,7 @@
 namespace detkit {
 
 struct CorrectedRow {
-    ResultDetailRow row; // the row's fields, its limits after the correction
+    ResultDetailRow row;                    // the row's fields, its limits after the correction
     std::optional<SpillRatio> k40Ratio;     // none for a row that is not a caesium window
     std::optional<SpillRatio> uSeriesRatio; // none without a U-series reference, too
 };

@@ -66,9 +66,8 @@ RowEstimate correctedEstimate(const WindowMeasurement& caesium, std::span<const 
     return windowEstimate(caesium, shift, variance);
 }
 
-std::optional<CharacteristicLimits> correctedWindowLimits(const WindowMeasurement& caesium,
-                                                          std::span<const InterferenceTerm> terms,
-                                                          const LimitSettings& k)
+std::optional<CharacteristicLimits>
+correctedWindowLimits(const WindowMeasurement& caesium, std::span<const InterferenceTerm> terms, const LimitSettings& k)
 {
     if (!usableTerms(caesium, terms))
         return std::nullopt;
@@ -83,8 +82,7 @@ std::optional<CharacteristicLimits> correctedDifferenceLimits(const WindowMeasur
 {
     if (!usableTerms(total, totalTerms) || !usableTerms(part, partTerms))
         return std::nullopt;
-    return limitsOfRow(differenceEstimate(correctedEstimate(total, totalTerms), correctedEstimate(part, partTerms)),
-                       k);
+    return limitsOfRow(differenceEstimate(correctedEstimate(total, totalTerms), correctedEstimate(part, partTerms)), k);
 }
 
 } // namespace detkit

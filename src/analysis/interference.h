@@ -24,9 +24,9 @@ using ChannelWindow = std::array<int, 2>;
 
 // The analysis windows as the result block sums them: compressed channels
 // 686-756, 272-354, 372-420 are these channels of the loaded spectrum.
-inline constexpr ChannelWindow kK40Window = {1372, 1513};   // 1394-1538 keV
-inline constexpr ChannelWindow kCsAllWindow = {544, 709};   // 553-721 keV
-inline constexpr ChannelWindow kCs134Window = {744, 841};   // 756-855 keV
+inline constexpr ChannelWindow kK40Window = {1372, 1513}; // 1394-1538 keV
+inline constexpr ChannelWindow kCsAllWindow = {544, 709}; // 553-721 keV
+inline constexpr ChannelWindow kCs134Window = {744, 841}; // 756-855 keV
 // Bi-214's 1764.5 keV line is at channel 1736.9; the window is 96 channels
 // (97.5 keV) wide, about 1.2 times a NaI detector's FWHM there, holds the weak
 // 1729.6 keV line too, and lies clear of the K-40 window (176 channels above

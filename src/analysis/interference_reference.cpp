@@ -151,8 +151,7 @@ double windowSum(std::span<const std::int32_t> counts, ChannelWindow window)
 }
 
 ReferenceOutcome makeInterferenceReference(const ReferenceSpectrum& k40, const ReferenceSpectrum& background,
-                                           const std::optional<ReferenceSpectrum>& uSeries,
-                                           const std::string& geometry)
+                                           const std::optional<ReferenceSpectrum>& uSeries, const std::string& geometry)
 {
     for (const auto& [spectrum, what] : {std::pair{&k40, "K-40 reference"}, std::pair{&background, "background"}})
         if (const std::string problem = spectrumProblem(*spectrum, what); !problem.empty())
@@ -209,11 +208,11 @@ std::string interferenceReferenceJson(const InterferenceReference& r)
 {
     QJsonArray interferers;
     for (const InterfererRatios& i : r.interferers)
-        interferers.append(QJsonObject{{"name", QString::fromStdString(i.name)},
-                                       {"window", windowJson(i.window)},
-                                       {"reference_file", QString::fromStdString(i.referenceFile)},
-                                       {"ratios", QJsonObject{{"Cs-All", ratioJson(i.csAll)},
-                                                              {"Cs-134", ratioJson(i.cs134)}}}});
+        interferers.append(
+            QJsonObject{{"name", QString::fromStdString(i.name)},
+                        {"window", windowJson(i.window)},
+                        {"reference_file", QString::fromStdString(i.referenceFile)},
+                        {"ratios", QJsonObject{{"Cs-All", ratioJson(i.csAll)}, {"Cs-134", ratioJson(i.cs134)}}}});
     const QJsonObject top{
         {"format", kFormatTag},
         {"version", kFormatVersion},

@@ -18,10 +18,10 @@ inline constexpr const char* kK40Interferer = "K-40";
 inline constexpr const char* kUSeriesInterferer = "U-series";
 
 struct InterfererRatios {
-    std::string name;      // kK40Interferer or kUSeriesInterferer
-    ChannelWindow window;  // the interferer's own window
-    SpillRatio csAll;      // into the Cs-All window
-    SpillRatio cs134;      // into the Cs-134 window
+    std::string name;          // kK40Interferer or kUSeriesInterferer
+    ChannelWindow window;      // the interferer's own window
+    SpillRatio csAll;          // into the Cs-All window
+    SpillRatio cs134;          // into the Cs-134 window
     std::string referenceFile; // file name of the reference spectrum, for the record
 };
 

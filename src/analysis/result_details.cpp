@@ -155,7 +155,8 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
 
 std::string resultRowsTable(std::span<const ResultDetailRow> rows)
 {
-    std::string out = Format("%-7s%12s%12s%12s%12s%26s  %s\n", "", "activity", "+/-", "y*", "y#", "interval", "detected");
+    std::string out =
+        Format("%-7s%12s%12s%12s%12s%26s  %s\n", "", "activity", "+/-", "y*", "y#", "interval", "detected");
     for (const ResultDetailRow& r : rows) {
         const CharacteristicLimits& l = r.limits;
         const std::string yHash = l.detectionLimit ? Format("%12.2f", *l.detectionLimit) : "  not determinable";

@@ -135,8 +135,7 @@ void InterferenceDialog::computeClicked()
         return;
     }
     const ReferenceOutcome r = makeInterferenceReferenceFromFiles(
-        reference_->text().toStdString(), background_->text().toStdString(), uSeries_->text().toStdString(),
-        container);
+        reference_->text().toStdString(), background_->text().toStdString(), uSeries_->text().toStdString(), container);
     if (!r.reference) {
         shown_.reset();
         ratios_->clearContents();
@@ -183,15 +182,16 @@ void InterferenceDialog::show(const InterferenceReference& r, const QString& sou
     ratios_->clearContents();
     for (const InterfererRatios& i : r.interferers) {
         const int row = i.name == kK40Interferer ? 0 : 1;
-        ratios_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(Format("%d-%d", i.window[0], i.window[1]))));
+        ratios_->setItem(row, 0,
+                         new QTableWidgetItem(QString::fromStdString(Format("%d-%d", i.window[0], i.window[1]))));
         ratios_->setItem(row, 1, new QTableWidgetItem(ratioText(i.csAll)));
         ratios_->setItem(row, 2, new QTableWidgetItem(ratioText(i.cs134)));
     }
     if (!r.find(kUSeriesInterferer))
         ratios_->setItem(1, 0, new QTableWidgetItem("none"));
-    date_->setText(QString::fromStdString("Reference measured: " +
-                                          (r.referenceDate.empty() ? std::string("unknown date") : r.referenceDate) +
-                                          (r.backgroundDate.empty() ? "" : ", background " + r.backgroundDate)));
+    date_->setText(QString::fromStdString(
+        "Reference measured: " + (r.referenceDate.empty() ? std::string("unknown date") : r.referenceDate) +
+        (r.backgroundDate.empty() ? "" : ", background " + r.backgroundDate)));
     say(source, false);
 }
 

@@ -29,7 +29,7 @@ std::optional<InterferenceReference> storedInterferenceReference(const std::stri
                                                                  const std::string& container);
 
 class InterferenceDialog : public QDialog {
-public:
+  public:
     InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder);
 
     // What the buttons do, for the window and for tests.
@@ -39,7 +39,7 @@ public:
 
     const std::optional<InterferenceReference>& shown() const { return shown_; }
 
-private:
+  private:
     void browse(QLineEdit* edit);
     void show(const InterferenceReference& r, const QString& source);
     void say(const QString& text, bool error);

@@ -90,8 +90,10 @@ detkit::CommandOutput analyzeRequestOf(const detkit::Options& options)
             r.quality.maxBackgroundAgeDays = -1;
         }
         if (r.quality.maxBackgroundAgeDays < 0)
-            return {1, {}, "detkit: --max-background-age needs a whole number of days, not '" +
-                               options.maxBackgroundAge + "'\n"};
+            return {1,
+                    {},
+                    "detkit: --max-background-age needs a whole number of days, not '" + options.maxBackgroundAge +
+                        "'\n"};
     }
     return detkit::analyzeCommand(r);
 }
@@ -148,9 +150,9 @@ int main(int argc, char** argv)
     if (!options.referenceK40.empty()) {
         // Its one line on stderr says why; the file log would only repeat it.
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
-        return detkit::printCommandOutput(detkit::makeReferenceCommand(
-            {options.referenceK40, options.referenceBackground, options.uSeries, options.referenceOut,
-             options.container.value_or("")}));
+        return detkit::printCommandOutput(
+            detkit::makeReferenceCommand({options.referenceK40, options.referenceBackground, options.uSeries,
+                                          options.referenceOut, options.container.value_or("")}));
     }
 
     QApplication app(argc, argv);

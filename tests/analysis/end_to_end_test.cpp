@@ -10,13 +10,13 @@
 #include "analysis/bq_calic.h"
 #include "analysis/corrected_details.h"
 #include "analysis/result_details.h"
+#include "analysis_fixture.h"
 #include "app/measure.h"
 #include "device/sim/nai_spectrum.h"
 #include "device/sim/simulated_analyser.h"
 #include "display/result_block.h"
 #include "platform/clock.h"
 #include "spectra/file_handlers.h"
-#include "analysis_fixture.h"
 
 namespace detkit {
 namespace {

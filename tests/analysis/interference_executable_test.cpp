@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "analysis/interference_reference.h"
-#include "app/program_run.h"
 #include "analysis_fixture.h"
+#include "app/program_run.h"
 
 namespace detkit {
 namespace {
@@ -75,7 +75,8 @@ TEST_F(InterferenceExecutable, AKclReferenceStripsTheFalseCaesiumAndKeepsTheReal
     const QString ref = path("ref.json");
     const ProgramRun made = detkit({"--make-reference", kcl, bg, ref, "--container", "U8 100 mL"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    EXPECT_NE(made.out.toStdString().find("K-40     window 1372-1513  into Cs-All "), std::string::npos) << made.out.toStdString();
+    EXPECT_NE(made.out.toStdString().find("K-40     window 1372-1513  into Cs-All "), std::string::npos)
+        << made.out.toStdString();
     const ReferenceOutcome stored = readInterferenceReference(ref.toStdString());
     ASSERT_TRUE(stored.reference) << stored.reason;
     EXPECT_EQ(stored.reference->geometry, "U8 100 mL");
@@ -147,8 +148,8 @@ TEST_F(InterferenceExecutable, ZeroRatiosGiveTheUncorrectedFigures)
         QJsonObject c = corrected[i].toObject();
         EXPECT_EQ(c["interference_ratio"].isNull(), i >= 2) << i;
         EXPECT_EQ(c["u_series_ratio"].isNull(), i >= 2) << i;
-        for (const char* key : {"interference_ratio", "interference_ratio_uncertainty", "u_series_ratio",
-                                "u_series_ratio_uncertainty"})
+        for (const char* key :
+             {"interference_ratio", "interference_ratio_uncertainty", "u_series_ratio", "u_series_ratio_uncertainty"})
             c.remove(key);
         EXPECT_EQ(c, rows[i].toObject()) << i;
     }
@@ -190,7 +191,8 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
     const Case cases[] = {
         {{"--analyze", sample, oldBg, "--interference", corrupt}, 1, "corrupt.json: not JSON"},
         {{"--analyze", sample, oldBg, "--interference", path("none.json")}, 1, "none.json: cannot be opened"},
-        {{"--analyze", sample, oldBg, "--interference", ref, "--max-background-age", "soon"}, 1,
+        {{"--analyze", sample, oldBg, "--interference", ref, "--max-background-age", "soon"},
+         1,
          "--max-background-age needs a whole number of days"},
         {{"--make-reference", blank, oldBg, path("x.json")}, 1, "shows no clear net counts"},
         {{"--make-reference", kcl, oldBg, path("no/folder/x.json")}, 1, "x.json"},

@@ -228,7 +228,7 @@ TEST(QualityChecks, Warnings)
     const Case cases[] = {
         {"nothing wrong", sampleWith(20, 1438), "2026-12-01", "2026-11-20", true, 30, {}},
         {"peak 1 % high", sampleWith(20, 1438 * 1.01), "2026-12-01", "2026-11-20", true, 30, {}},
-        {"peak 3 % high", sampleWith(20, 1438 * 1.03), "2026-12-01", "2026-11-20", true, 30, {"Gain drift", }},
+        {"peak 3 % high", sampleWith(20, 1438 * 1.03), "2026-12-01", "2026-11-20", true, 30, {"Gain drift"}},
         {"peak 3 % low", sampleWith(20, 1438 * 0.97), "2026-12-01", "2026-11-20", true, 30, {"-3.0 %"}},
         {"no potassium: no centroid", sampleWith(0, 1300), "2026-12-01", "2026-11-20", false, 30, {}},
         {"background 41 days old", sampleWith(20, 1438), "2026-12-01", "2026-10-21", true, 30, {"41 days older"}},
