@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,7 +31,24 @@ QString ratioText(const SpillRatio& r)
     return QString::fromStdString(Format("%.4f ± %.4f", r.k, r.u));
 }
 
+constexpr const char* kBackgroundAgeKey = "Interference/backgroundAgeDays";
+
 } // namespace
+
+QualitySettings qualitySettingsFrom(const QSettings& settings)
+{
+    QualitySettings q;
+    bool ok = false;
+    const int days = settings.value(kBackgroundAgeKey).toInt(&ok);
+    if (ok && days >= 0)
+        q.maxBackgroundAgeDays = days;
+    return q;
+}
+
+void storeQualitySettings(QSettings& settings, const QualitySettings& quality)
+{
+    settings.setValue(kBackgroundAgeKey, quality.maxBackgroundAgeDays);
+}
 
 std::string interferenceFolder()
 {
@@ -51,8 +69,8 @@ std::optional<InterferenceReference> storedInterferenceReference(const std::stri
     return std::move(r.reference);
 }
 
-InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder)
-    : QDialog(parent), dialogs_(dialogs), folder_(std::move(folder))
+InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder, QSettings& settings)
+    : QDialog(parent), dialogs_(dialogs), folder_(std::move(folder)), settings_(settings)
 {
     setObjectName("InterferenceReferences");
     setWindowTitle("Interference references");
@@ -107,6 +125,21 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     message_->setWordWrap(true);
     layout->addWidget(message_);
 
+    // A quality check of every analysis, kept with the settings.
+    auto* ageRow = new QFormLayout;
+    backgroundAge_ = new QSpinBox(this);
+    backgroundAge_->setObjectName("BackgroundAgeDays");
+    backgroundAge_->setRange(0, 3650);
+    backgroundAge_->setSuffix(" days");
+    backgroundAge_->setValue(qualitySettingsFrom(settings_).maxBackgroundAgeDays);
+    connect(backgroundAge_, &QSpinBox::valueChanged, this, [this](int days) {
+        QualitySettings q = qualitySettingsFrom(settings_);
+        q.maxBackgroundAgeDays = days;
+        storeQualitySettings(settings_, q);
+    });
+    ageRow->addRow("Warn when the background is older than the sample by more than:", backgroundAge_);
+    layout->addLayout(ageRow);
+
     auto* buttons = new QDialogButtonBox(this);
     auto* store = buttons->addButton("Store", QDialogButtonBox::ActionRole);
     store->setObjectName("Store");
@@ -140,7 +173,10 @@ void InterferenceDialog::computeClicked()
         shown_.reset();
         ratios_->clearContents();
         date_->clear();
-        say(QString::fromStdString(r.reason), true);
+        QString reason = QString::fromStdString(r.reason);
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        say(reason, true);
         return;
     }
     show(*r.reference, "Computed, not stored yet.");

@@ -11,9 +11,12 @@
 #include <QDialog>
 
 #include "analysis/interference_reference.h"
+#include "analysis/quality_checks.h"
 #include "state/dialogs.h"
 
 class QComboBox;
+class QSettings;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -28,9 +31,15 @@ std::string interferenceFolder();
 std::optional<InterferenceReference> storedInterferenceReference(const std::string& folder,
                                                                  const std::string& container);
 
+// The quality checks' settings as kept in `settings` (the background age
+// that warns, 30 days unless set).
+QualitySettings qualitySettingsFrom(const QSettings& settings);
+void storeQualitySettings(QSettings& settings, const QualitySettings& quality);
+
 class InterferenceDialog : public QDialog {
   public:
-    InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder);
+    // `settings` keeps the background age that warns, changed in the dialog.
+    InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder, QSettings& settings);
 
     // What the buttons do, for the window and for tests.
     void computeClicked();
@@ -47,6 +56,7 @@ class InterferenceDialog : public QDialog {
 
     Dialogs& dialogs_;
     std::string folder_;
+    QSettings& settings_;
     std::optional<InterferenceReference> shown_;
     QComboBox* container_;
     QLineEdit* reference_;
@@ -55,6 +65,7 @@ class InterferenceDialog : public QDialog {
     QTableWidget* ratios_;
     QLabel* date_;
     QLabel* message_;
+    QSpinBox* backgroundAge_;
 };
 
 } // namespace detkit

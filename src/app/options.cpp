@@ -198,6 +198,8 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = "--json, --mass and --limit go with --analyze";
     if (o.error.empty() && (!o.interference.empty() || !o.maxBackgroundAge.empty()) && o.analyzeSample.empty())
         o.error = "--interference and --max-background-age go with --analyze";
+    if (o.error.empty() && !o.maxBackgroundAge.empty() && o.interference.empty())
+        o.error = "--max-background-age goes with --interference";
     if (o.error.empty() && (!o.uSeries.empty() || o.container) && o.referenceK40.empty())
         o.error = "--u-series and --container go with --make-reference";
     return o;

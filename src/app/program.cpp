@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 
 #include "analysis/bq_calic.h"
@@ -109,7 +110,8 @@ std::vector<std::string> correctedReportLines(const SharedState& s)
     if (!reference)
         return {};
     const ResultDetails details = resultDetails(s, {});
-    return reportResultLines(details, correctedDetails(s, details, reference, {}));
+    const QSettings settings(kSettingsOrganization, kSettingsApplication);
+    return reportResultLines(details, correctedDetails(s, details, reference, qualitySettingsFrom(settings)));
 }
 
 } // namespace
@@ -128,7 +130,8 @@ void Program::wireAnalysis()
     w.onClick("BqCalic", [&s, &f] { BqCalicClick(s, f); });
     w.onClick("ExpertMode", [&s, &f] { ExpertModeClick(s, f); });
     w.onClick("Interference1", [&s, &w] {
-        InterferenceDialog dialog(&w, *s.io.dialogs, interferenceFolder());
+        QSettings settings(kSettingsOrganization, kSettingsApplication);
+        InterferenceDialog dialog(&w, *s.io.dialogs, interferenceFolder(), settings);
         dialog.exec();
     });
 }

@@ -200,6 +200,7 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
         {{"--make-reference", kcl, oldBg}, 2, "--make-reference needs three files"},
         {{"--u-series", kcl}, 2, "--u-series and --container go with --make-reference"},
         {{"--interference", ref}, 2, "--interference and --max-background-age go with --analyze"},
+        {{"--analyze", sample, oldBg, "--max-background-age", "10"}, 2, "--max-background-age goes with --interference"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = detkit(c.args);

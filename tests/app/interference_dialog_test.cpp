@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -53,12 +55,13 @@ class InterferenceDialogTest : public ::testing::Test {
     QTemporaryDir store;
     std::string kcl, blank, bg;
     ScriptedDialogs dialogs;
+    QSettings settings{store.filePath("detkit.conf"), QSettings::IniFormat};
 };
 
 TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)
 {
     {
-        InterferenceDialog d(nullptr, dialogs, store.path().toStdString());
+        InterferenceDialog d(nullptr, dialogs, store.path().toStdString(), settings);
         EXPECT_EQ(child<QComboBox>(d, "Container")->count(), 0);
         dialogs.openAnswers = {kcl, bg};
         child<QPushButton>(d, "ReferenceFileBrowse")->click();
@@ -95,12 +98,28 @@ TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)
         EXPECT_EQ(cell(d, 0, 1), "");
     }
     // Opened again: the stored set of the first container is listed and shown.
-    InterferenceDialog again(nullptr, dialogs, store.path().toStdString());
+    InterferenceDialog again(nullptr, dialogs, store.path().toStdString(), settings);
     ASSERT_EQ(child<QComboBox>(again, "Container")->count(), 1);
     EXPECT_EQ(child<QComboBox>(again, "Container")->currentText(), "U8 100 mL");
     ASSERT_TRUE(again.shown());
     EXPECT_FALSE(cell(again, 0, 1).isEmpty());
     EXPECT_EQ(child<QLabel>(again, "Message")->text(), "The stored set of this container.");
+}
+
+TEST_F(InterferenceDialogTest, TheBackgroundAgeThatWarnsIsKept)
+{
+    EXPECT_EQ(qualitySettingsFrom(settings).maxBackgroundAgeDays, 30);
+    {
+        InterferenceDialog d(nullptr, dialogs, store.path().toStdString(), settings);
+        QSpinBox* age = child<QSpinBox>(d, "BackgroundAgeDays");
+        EXPECT_EQ(age->value(), 30);
+        age->setValue(90);
+    }
+    EXPECT_EQ(qualitySettingsFrom(settings).maxBackgroundAgeDays, 90);
+    InterferenceDialog again(nullptr, dialogs, store.path().toStdString(), settings);
+    EXPECT_EQ(child<QSpinBox>(again, "BackgroundAgeDays")->value(), 90);
+    settings.setValue("Interference/backgroundAgeDays", "soon");
+    EXPECT_EQ(qualitySettingsFrom(settings).maxBackgroundAgeDays, 30);
 }
 
 } // namespace
