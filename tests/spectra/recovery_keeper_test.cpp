@@ -51,8 +51,8 @@ std::vector<std::int32_t> shown(const SharedState& s)
 // One program's run: a simulated analyser on a stepped clock, the dialogs,
 // and the recovery keeper over a given file, looked at after each handler as
 // the program does.
-struct Run {
-    explicit Run(const std::string& file) : keeper(file, kInterval, link.clock) { link.s.io.dialogs = &dialogs; }
+struct Session {
+    explicit Session(const std::string& file) : keeper(file, kInterval, link.clock) { link.s.io.dialogs = &dialogs; }
 
     void start()
     {
@@ -87,7 +87,7 @@ class Recovery : public ::testing::Test {
     // that reached the file.
     std::vector<std::int32_t> crashAfterOneAutosave()
     {
-        Run first(file);
+        Session first(file);
         first.start();
         first.ticks(kTicksPerInterval);
         EXPECT_TRUE(exists(file));
@@ -101,7 +101,7 @@ class Recovery : public ::testing::Test {
 
 TEST_F(Recovery, WrittenAtTheIntervalFromTheSpectrumOnDisplay)
 {
-    Run run(file);
+    Session run(file);
     run.start();
     run.ticks(kTicksPerInterval - 1);
     EXPECT_FALSE(exists(file)) << "written before the interval";
@@ -138,7 +138,7 @@ TEST_F(Recovery, WrittenAtTheIntervalFromTheSpectrumOnDisplay)
 
 TEST_F(Recovery, TheEndOfThePresetIsWrittenToo)
 {
-    Run run(file);
+    Session run(file);
     test::startMeasurement(run.link, run.dialogs, kChannels, 200); // 20 s, shorter than the interval
     while (run.f.Timer1.enabled) {
         Timer1Tick(run.link);
@@ -155,7 +155,7 @@ TEST_F(Recovery, TheNextStartOffersItAndYesLoadsTheSameCountsIntoMem1)
 {
     const std::vector<std::int32_t> saved = crashAfterOneAutosave();
 
-    Run second(file);
+    Session second(file);
     second.dialogs.recoverAnswers = {true};
     EXPECT_TRUE(second.keeper.offerRecovery(second.s, second.f));
     EXPECT_EQ(second.dialogs.recoverAsked, std::vector<std::string>{"2015-02-09 14:05:33"});
@@ -182,7 +182,7 @@ TEST_F(Recovery, TheNextStartOffersItAndYesLoadsTheSameCountsIntoMem1)
 TEST_F(Recovery, NoRemovesItAndLeavesMem1Alone)
 {
     crashAfterOneAutosave();
-    Run second(file);
+    Session second(file);
     second.dialogs.recoverAnswers = {false};
     EXPECT_FALSE(second.keeper.offerRecovery(second.s, second.f));
     EXPECT_EQ(second.dialogs.recoverAsked.size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(Recovery, ASavedOrClearedMeasurementTakesTheFileAlong)
     } cases[] = {{Action::save, true}, {Action::cancelledSave, false}, {Action::failedSave, false}, {Action::clear, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
-        Run run(file);
+        Session run(file);
         run.start();
         run.ticks(kTicksPerInterval);
         run.stop();
@@ -247,7 +247,7 @@ TEST_F(Recovery, ADamagedFileIsSetAsideWithALogLineAndNotOffered)
         SCOPED_TRACE(c.what);
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         test::writeRaw(file, c.bytes);
-        Run second(file);
+        Session second(file);
         second.dialogs.recoverAnswers = {true};
         capturedLog.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureLog);
@@ -273,7 +273,7 @@ TEST_F(Recovery, ADamagedFileIsSetAsideWithALogLineAndNotOffered)
 TEST_F(Recovery, AnAutosaveThatFailsLeavesTheAcquisitionRunning)
 {
     const auto answer = test::runInChild([&] {
-        Run run(file);
+        Session run(file);
         test::startMeasurement(run.link, run.dialogs, kChannels, 3 * kTicksPerInterval);
         run.keeper.afterTick(run.s);
         run.ticks(kTicksPerInterval);
