@@ -21,8 +21,10 @@ RecoverySettings loadRecoverySettings(QSettings& settings)
     if (ok && minutes >= 1 && minutes <= kMaxAutosaveMinutes)
         r.autosaveMinutes = minutes;
     else
-        qCWarning(lcFiles, "%s is '%s', not a whole number of minutes from 1 to %d; the recovery file is written every %d minutes",
-                  kAutosaveMinutesKey, qPrintable(stored.toString()), kMaxAutosaveMinutes, kDefaultAutosaveMinutes);
+        qCWarning(
+            lcFiles,
+            "%s is '%s', not a whole number of minutes from 1 to %d; the recovery file is written every %d minutes",
+            kAutosaveMinutesKey, qPrintable(stored.toString()), kMaxAutosaveMinutes, kDefaultAutosaveMinutes);
     return r;
 }
 

@@ -20,7 +20,7 @@ inline constexpr const char* kRecoveryFileName = "recovery.dat";
 inline constexpr const char* kDamagedSuffix = ".bad";
 
 class RecoveryKeeper {
-public:
+  public:
     // `path`: the recovery file, whose folder is made when missing;
     // `intervalMs`: between two writes while acquiring.
     RecoveryKeeper(std::string path, std::int64_t intervalMs, const Clock& clock);
@@ -52,14 +52,14 @@ public:
     // True when a measurement was recovered.
     bool offerRecovery(SharedState& s, Form& f);
 
-private:
+  private:
     void remove();
     void setAside(const std::string& reason);
 
     std::string path_;
     std::int64_t intervalMs_;
     const Clock& clock_;
-    bool running_ = false; // an MCA acquisition was running at the last look
+    bool running_ = false;   // an MCA acquisition was running at the last look
     std::int64_t dueMs_ = 0; // monotonic time of the next write while running
 };
 

@@ -104,7 +104,8 @@ TEST(RecoverySettings, TheIntervalFromTheSettings)
     const struct {
         const char* stored; // nullptr: no such key yet
         int minutes;
-    } cases[] = {{nullptr, 5}, {"10", 10}, {"1", 1}, {"1440", 1440}, {"0", 5}, {"-3", 5}, {"1441", 5}, {"ten", 5}, {"", 5}};
+    } cases[] = {{nullptr, 5}, {"10", 10},  {"1", 1},   {"1440", 1440}, {"0", 5},
+                 {"-3", 5},    {"1441", 5}, {"ten", 5}, {"", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");
         QSettings stored(dir.filePath("detkit.conf"), QSettings::IniFormat);
@@ -117,7 +118,9 @@ TEST(RecoverySettings, TheIntervalFromTheSettings)
     }
 }
 
-// A screenshot is taken whatever waits in the state folder, which stays as it is.
+// A screenshot is taken whatever waits in the state folder, which stays as it
+// is: a damaged recovery file, which any offer would set aside at once,
+// is still there untouched.
 TEST(RecoveryAtStartHeadless, AScreenshotNeitherAsksNorTouchesTheFile)
 {
     QTemporaryDir dir;
@@ -126,14 +129,21 @@ TEST(RecoveryAtStartHeadless, AScreenshotNeitherAsksNorTouchesTheFile)
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    const std::string file = dir.filePath("data/detkit/recovery.dat").toStdString();
-    writeRecoveryFile(file);
-    const QByteArray before = test::contentsOf(QString::fromStdString(file));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("data/detkit"));
+    const QString file = dir.filePath("data/detkit/recovery.dat");
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a spectrum");
+    }
 
-    const test::ProgramRun r = test::runDetkit({"--simulate", "--screenshot", dir.filePath("shot.png")}, RLIM_INFINITY, &env);
+    const test::ProgramRun r =
+        test::runDetkit({"--simulate", "--screenshot", dir.filePath("shot.png")}, RLIM_INFINITY, &env);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("shot.png")));
-    EXPECT_EQ(test::contentsOf(QString::fromStdString(file)), before);
+    EXPECT_EQ(test::contentsOf(file), "not a spectrum");
+    EXPECT_FALSE(QFile::exists(file + ".bad"));
+    EXPECT_FALSE(r.err.contains("recovery")) << r.err.toStdString();
 }
 
 } // namespace

@@ -202,7 +202,8 @@ TEST_F(Recovery, ASavedOrClearedMeasurementTakesTheFileAlong)
     const struct {
         Action action;
         bool removed;
-    } cases[] = {{Action::save, true}, {Action::cancelledSave, false}, {Action::failedSave, false}, {Action::clear, true}};
+    } cases[] = {
+        {Action::save, true}, {Action::cancelledSave, false}, {Action::failedSave, false}, {Action::clear, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
         Session run(file);
@@ -258,8 +259,8 @@ TEST_F(Recovery, ADamagedFileIsSetAsideWithALogLineAndNotOffered)
         EXPECT_TRUE(second.dialogs.recoverAsked.empty());
         EXPECT_FALSE(exists(file));
         EXPECT_EQ(test::readRaw(file + ".bad"), c.bytes);
-        EXPECT_TRUE(capturedLog.startsWith("detkit.files: the recovery file " + QString::fromStdString(file) +
-                                           " is damaged ("))
+        EXPECT_TRUE(
+            capturedLog.startsWith("detkit.files: the recovery file " + QString::fromStdString(file) + " is damaged ("))
             << capturedLog.toStdString();
         EXPECT_TRUE(capturedLog.contains(c.reason)) << capturedLog.toStdString();
         EXPECT_TRUE(capturedLog.contains("kept as " + QString::fromStdString(file) + ".bad"));
@@ -293,9 +294,9 @@ TEST_F(Recovery, AnAutosaveThatFailsLeavesTheAcquisitionRunning)
             run.keeper.afterTick(run.s);
         }
         const bool kept = readSpectrumFile(file).counts == firstCopy;
-        return std::to_string(firstWritten) + std::to_string(stillAcquiring) + " failures " +
-               std::to_string(failures) + " preset " + std::to_string(run.s.AcquisitionTimes.realTime) + " kept " +
-               std::to_string(kept) + " entries " + test::entriesOf(dir).join(",").toStdString() + "/" +
+        return std::to_string(firstWritten) + std::to_string(stillAcquiring) + " failures " + std::to_string(failures) +
+               " preset " + std::to_string(run.s.AcquisitionTimes.realTime) + " kept " + std::to_string(kept) +
+               " entries " + test::entriesOf(dir).join(",").toStdString() + "/" +
                QDir(QString::fromStdString(std::filesystem::path(file).parent_path().string()))
                    .entryList(QDir::Files | QDir::Hidden)
                    .join(",")
