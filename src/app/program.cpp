@@ -71,6 +71,7 @@ void Program::wireHandlers()
     w.onClick("McaStart", [this, &s, &f] { McaStartClick(s, f); recoveryAfterTick(); });
     w.onClick("McaStop", [this, &s, &f] { McaStopClick(s, f); recoveryAfterTick(); });
     w.onClick("McaClear", [this, &s, &f] { McaClearClick(s, f); recoveryAfterSaveOrClear(); });
+    // The recovery file looks at the state once the tick has taken its read.
     w.setTimer1Handler([this, &s, &f] { Timer1Timer(s, f); recoveryAfterTick(); });
     w.setCloseQuery([this, &s, &f] {
         const bool unsaved = HoldsUnsavedMeasurement(s);

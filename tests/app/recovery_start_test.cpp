@@ -98,6 +98,23 @@ TEST_F(RecoveryAtStart, NoRemovesTheFile)
     EXPECT_FALSE(std::filesystem::exists(settings.filePath()));
 }
 
+// The recovered measurement held unsaved: closing asks, and Discard lets the file go with it.
+TEST_F(RecoveryAtStart, DiscardOnClosingRemovesTheFile)
+{
+    Program program(simulated(), settings);
+    startAnswering(program, QMessageBox::Yes);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(QMessageBox::Discard)->click();
+    });
+    EXPECT_TRUE(program.window().close());
+    EXPECT_EQ(asked, "Save the spectrum before closing?");
+    EXPECT_FALSE(std::filesystem::exists(settings.filePath()));
+}
+
 TEST(RecoverySettings, TheIntervalFromTheSettings)
 {
     QTemporaryDir dir;
