@@ -10,6 +10,7 @@
 #include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
 #include "app/paint_box_widget.h"
+#include "app/result_details_window.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
 #include "acquisition/mca_setup_click.h"
@@ -90,6 +91,8 @@ void Program::wireHandlers()
     w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
     wireAnalysis();
     wirePrintButtons();
+    details_ = new ResultDetailsWindow(s, &w);
+    wireResultDetails(w, *details_, s, f);
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }

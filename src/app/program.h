@@ -16,6 +16,7 @@
 namespace detkit {
 
 class SimulatedAnalyser;
+class ResultDetailsWindow;
 
 class Program {
 public:
@@ -41,6 +42,7 @@ private:
     Form form_;
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<QtDialogs> dialogs_;
+    ResultDetailsWindow* details_ = nullptr; // owned by the main window
     QtPrintService printer_;
 };
 

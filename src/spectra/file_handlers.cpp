@@ -7,6 +7,7 @@
 #include "display/vertical_scale.h"
 #include "spectra/header_state.h"
 #include "spectra/memory_view.h"
+#include "spectra/sample_record.h"
 #include "state/dialogs.h"
 
 namespace detkit {
@@ -45,10 +46,13 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
             std::span<const std::int32_t>(s.LiveSpectrum).first(static_cast<std::size_t>(s.ChannelCount));
         w = writeSpectrumFile(s.FilePath, s.WorkingHeader, counts, writeChunk);
     }
-    if (!w.ok)
+    if (!w.ok) {
         f.Edit1.text = kFileWriteError;
-    else
-        s.UnsavedAcquisition = 0;
+        return w;
+    }
+    s.UnsavedAcquisition = 0;
+    // The mass and container travel beside the spectrum, never inside it.
+    keepSampleRecordWith(s, f, s.FilePath);
     return w;
 }
 
@@ -116,6 +120,9 @@ bool Read1Click(SharedState& s, Form& f)
         return false;
     }
     takeReadResult(s, f, r);
+    // A file read into memory 1 is the sample: its mass and container come along.
+    if (r.ok && selectedView(f) == viewMem1)
+        takeSampleRecord(s, f, s.FilePath);
     // Accepted or refused, the plot goes to the log scale and is redrawn.
     BuildLogBackground(s);
     PaintBox1Paint(s, f);
