@@ -28,7 +28,7 @@ std::vector<std::string> limitsRow(const ResultDetailRow& r, const std::optional
             detailsNumber(l.uncertainty),
             detailsNumber(l.decisionThreshold),
             l.detectionLimit ? detailsNumber(*l.detectionLimit) : "not determinable",
-            l.interval ? detailsNumber((*l.interval)[0]) + " … " + detailsNumber((*l.interval)[1]) : "-",
+            l.interval ? detailsNumber((*l.interval)[0]) + " – " + detailsNumber((*l.interval)[1]) : "-",
             l.detected ? "yes" : "no"};
 }
 
@@ -49,8 +49,8 @@ std::string countingTimeText(const ResultDetails& d, double target)
     const std::optional<double> t = countingTimeNeeded(d, target);
     if (!t)
         return "No counting time reaches " + goal + " with this background and mass.";
-    return "For " + goal + ", count the sample " + seconds(*t) + " (this one: " + seconds(d.rows[0].grossTime) +
-           ").";
+    return "For " + goal + ", count the sample " + seconds(*t) + "; this one was counted " +
+           seconds(d.rows[0].grossTime) + ".";
 }
 
 ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSettings& settings,
