@@ -52,7 +52,10 @@ void saveResultSettings(QSettings& store, const ResultDetailsSettings& settings)
 
 std::optional<float> loadLastSampleMass(const QSettings& store)
 {
-    const auto m = storedNumber(store, kLastMass, [](double x) { return static_cast<float>(x) > 0; });
+    const auto m = storedNumber(store, kLastMass, [](double x) {
+        const auto asFloat = static_cast<float>(x);
+        return asFloat > 0 && std::isfinite(asFloat);
+    });
     return m ? std::optional(static_cast<float>(*m)) : std::nullopt;
 }
 
