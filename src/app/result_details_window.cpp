@@ -320,7 +320,7 @@ void ResultDetailsWindow::targetEdited()
 QPoint ResultDetailsWindow::besideMainWindow() const
 {
     // Right of the main window when it fits the screen, else below it, else
-    // left of it: never over the main window's controls.
+    // left of it, else right all the same: never over the main window's controls.
     const QRect mainFrame = main_->frameGeometry();
     const QSize size = frameGeometry().size().expandedTo(sizeHint());
     const QScreen* screen = main_->screen();
@@ -331,7 +331,8 @@ QPoint ResultDetailsWindow::besideMainWindow() const
     const QPoint below(mainFrame.left(), mainFrame.bottom() + 1 + kGap);
     if (below.y() + size.height() <= avail.bottom() + 1)
         return below;
-    return {std::max(avail.left(), mainFrame.left() - kGap - size.width()), mainFrame.top()};
+    const QPoint left(mainFrame.left() - kGap - size.width(), mainFrame.top());
+    return left.x() >= avail.left() ? left : right;
 }
 
 void ResultDetailsWindow::open()
