@@ -25,33 +25,11 @@
 #include "spectra/sample_record.h"
 #include "spectra/spectra_test_support.h"
 #include "support/scripted_dialogs.h"
+#include "support/temporary_settings.h"
 #include "support/widget_probe.h"
 
 namespace detkit {
 namespace {
-
-// Every QSettings of this test lives in a temporary folder.
-class TemporarySettings {
-  public:
-    TemporarySettings()
-    {
-        savedHome_ = qgetenv("HOME");
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
-    }
-    ~TemporarySettings()
-    {
-        qputenv("HOME", savedHome_);
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
-    }
-    QTemporaryDir home;
-
-  private:
-    QByteArray savedHome_;
-    QByteArray savedConfig_;
-};
 
 class ResultDetailsWindowTest : public ::testing::Test {
   protected:
@@ -76,6 +54,15 @@ class ResultDetailsWindowTest : public ::testing::Test {
         return path;
     }
     void press(const char* button) { child<QAbstractButton>(window, button)->click(); }
+    // The operator's "ReadSpec", "BG File" and "  Bq. Calic" on two files.
+    void calculate(const std::string& sample, const std::string& background)
+    {
+        dialogs.openAnswers = {sample, background};
+        press("ReadSpec");
+        press("BGfile");
+        press("BqCalic");
+        ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+    }
     void type(const char* edit, const QString& text)
     {
         auto* e = child<QLineEdit>(*details, edit);
@@ -104,7 +91,7 @@ class ResultDetailsWindowTest : public ::testing::Test {
     }
     QString label(const char* name) { return child<QLabel>(*details, name)->text(); }
 
-    TemporarySettings settings;
+    test::TemporarySettings settings;
     QTemporaryDir files;
     ManualClock clock;
     ScriptedDialogs dialogs;
@@ -147,12 +134,7 @@ TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
     const std::string first = write("first.dat", 36000, 1.0, 0.3);
     const std::string second = write("second.dat", 18000, 1.0, 0.05);
     press("ResultDetails");
-
-    dialogs.openAnswers = {first, background};
-    press("ReadSpec");
-    press("BGfile");
-    press("BqCalic");
-    ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+    calculate(first, background);
     const auto afterFirst = shown();
     ASSERT_EQ(afterFirst.size(), 4u);
     EXPECT_EQ(afterFirst, expected());
@@ -181,11 +163,7 @@ TEST_F(ResultDetailsWindowTest, MassFieldTakesAGoodMassAndRefusesAnythingElse)
     const std::string background = write("bg.dat", 36000, 1.0, 0.0);
     const std::string sample = write("rice.dat", 36000, 1.0, 0.3);
     press("ResultDetails");
-    dialogs.openAnswers = {sample, background};
-    press("ReadSpec");
-    press("BGfile");
-    press("BqCalic");
-    ASSERT_EQ(s.ResultsShown, 1);
+    calculate(sample, background);
     EXPECT_EQ(child<QLineEdit>(*details, "SampleMass")->text(), "0.748");
     const std::string y748 = shown()[0][2];
 
@@ -252,7 +230,7 @@ TEST_F(ResultDetailsWindowTest, SettingsAreKeptBetweenRuns)
 
 TEST(ResultSettings, NonsenseInTheStoreGivesTheDefaults)
 {
-    TemporarySettings temporary;
+    test::TemporarySettings temporary;
     QSettings store(kSettingsOrganization, kSettingsApplication);
     const ResultDetailsSettings defaults;
     struct Row {
