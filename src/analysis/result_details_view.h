@@ -22,6 +22,7 @@ struct DetailsSection {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> notes;
+    bool operator==(const DetailsSection&) const = default;
 };
 
 struct ResultDetailsView {

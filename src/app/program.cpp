@@ -54,7 +54,12 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
     BuildLogBackground(*state_);
 }
 
-Program::~Program() = default;
+Program::~Program()
+{
+    // Gone while the main window is whole: a field of it that loses the focus
+    // as it closes may still hand its text to the main window's handlers.
+    delete details_;
+}
 
 void Program::wireHandlers()
 {

@@ -73,7 +73,7 @@ ResultDetailsWindow::~ResultDetailsWindow() = default;
 void ResultDetailsWindow::build()
 {
     auto* top = new QVBoxLayout(this);
-    top->setSizeConstraint(QLayout::SetFixedSize); // a fixed layout: nothing moves as texts change
+    top->setSizeConstraint(QLayout::SetFixedSize); // the operator does not resize it: it fits its content
 
     auto* sample = named<QGroupBox>(this, "DetailsSample");
     sample->setTitle("Sample");
@@ -194,6 +194,10 @@ void ResultDetailsWindow::showSections()
     // One table per section, made the first time it appears; a section
     // without rows (no calculation) keeps its table with empty cells.
     for (const DetailsSection& section : view_.sections) {
+        // While acquiring this runs at every tick: an unchanged table stays as it is.
+        if (shown_.count(section.id) != 0 && shown_[section.id] == section)
+            continue;
+        shown_[section.id] = section;
         QTableWidget*& table = tables_[section.id];
         if (table == nullptr) {
             auto* title = new QLabel(q(section.title), this);

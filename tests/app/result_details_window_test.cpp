@@ -46,6 +46,7 @@ class ResultDetailsWindowTest : public ::testing::Test {
         wireResultDetails(window, *details, s, f);
         window.show();
     }
+    ~ResultDetailsWindowTest() override { delete details; } // as the program does, before the main window
     std::string write(const char* name, std::int32_t realTime, double continuum, double peaks)
     {
         const std::string path = files.filePath(name).toStdString();
@@ -211,7 +212,8 @@ TEST_F(ResultDetailsWindowTest, SettingsAreKeptBetweenRuns)
     type("SampleMass", "0.25");
 
     // The next run of the program.
-    SharedState next;
+    auto nextState = std::make_unique<SharedState>(); // large: not on the stack
+    SharedState& next = *nextState;
     Form nextForm;
     TForm1 nextWindow{next, nextForm};
     auto* nextDetails = new ResultDetailsWindow(next, &nextWindow);
