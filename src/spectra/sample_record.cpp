@@ -145,6 +145,7 @@ void takeSampleRecord(SharedState& s, Form& f, const std::string& spectrumPath)
     s.SampleRecordNote.clear();
     if (!r.error.empty()) {
         s.SampleRecordNote = r.error + "; mass " + sampleMassText(s.SampleMassKg) + " kg assumed";
+        qCWarning(lcFiles).noquote() << QString::fromStdString(s.SampleRecordNote);
         f.Edit1.text = "Mass File Error !";
     }
 }
