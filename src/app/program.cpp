@@ -32,13 +32,15 @@
 #include "spectra/close_query.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
+#include "spectra/recovery_keeper.h"
 #include "spectra/snapshot_overlay.h"
 #include "spectra/spectrum_file.h"
 #include "spectra/spectrum_info.h"
 
 namespace detkit {
 
-Program::Program(const Options& options) : options_(options), state_(std::make_unique<SharedState>())
+Program::Program(const Options& options, const RecoverySettings& recovery)
+    : options_(options), state_(std::make_unique<SharedState>())
 {
     state_->io.clock = &clock_;
     AnalyserLink link = makeAnalyserLink(options, clock_);
@@ -48,6 +50,10 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
     state_->io.dialogs = dialogs_.get();
+    // A screenshot is no measurement of the operator's: it neither asks nor writes.
+    if (!recovery.folder.empty() && options.screenshot.empty())
+        recovery_ = std::make_unique<RecoveryKeeper>(recovery.filePath(),
+                                                      std::int64_t{recovery.autosaveMinutes} * 60 * 1000, clock_);
     wireHandlers();
     wireViewHandlers();
     // The program starts on the logarithmic scale with the ramp on display.
@@ -68,21 +74,29 @@ void Program::wireHandlers()
     TForm1& w = *window_;
     w.onClick("McaOpen", [&s, &f] { McaOpenClick(s, f); });
     w.onClick("Button10", [&s, &f] { Button10Click(s, f); });
-    w.onClick("McaStart", [&s, &f] { McaStartClick(s, f); });
-    w.onClick("McaStop", [&s, &f] { McaStopClick(s, f); });
-    w.onClick("McaClear", [&s, &f] { McaClearClick(s, f); });
-    w.setTimer1Handler([&s, &f] { Timer1Timer(s, f); });
-    w.setCloseQuery([&s, &f] { return FormCloseQuery(s, f); });
+    w.onClick("McaStart", [this, &s, &f] { McaStartClick(s, f); recoveryAfterTick(); });
+    w.onClick("McaStop", [this, &s, &f] { McaStopClick(s, f); recoveryAfterTick(); });
+    w.onClick("McaClear", [this, &s, &f] { McaClearClick(s, f); recoveryAfterSaveOrClear(); });
+    // The recovery file looks at the state once the tick has taken its read.
+    w.setTimer1Handler([this, &s, &f] { Timer1Timer(s, f); recoveryAfterTick(); });
+    w.setCloseQuery([this, &s, &f] {
+        const bool unsaved = HoldsUnsavedMeasurement(s);
+        const bool closes = FormCloseQuery(s, f);
+        // Saved, or let go with Discard: a crash could not lose it now.
+        if (closes && unsaved && recovery_)
+            recovery_->discard();
+        return closes;
+    });
     w.onClick("ClockSYNC1", [&s, &f] { ClockSYNC1Click(s, f); });
     w.onClick("LogDisp", [&s, &f] { LogDispClick(s, f); });
     w.onClick("AutoVfs", [&s, &f] { AutoVfsClick(s, f); });
     w.onClick("UpDown1Up", [&s, &f] { UpDown1Click(s, f, UpDownButton::btNext); });
     w.onClick("UpDown1Down", [&s, &f] { UpDown1Click(s, f, UpDownButton::btPrev); });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
-    w.onClick("Write1", [&s, &f] { Write1Click(s, f); });
+    w.onClick("Write1", [this, &s, &f] { Write1Click(s, f); recoveryAfterSaveOrClear(); });
     w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
     w.onClick("ExportAs1", [&s, &f] { ExportAs1Click(s, f); });
-    w.onClick("SaveSpec", [&s, &f] { SaveSpecClick(s, f); });
+    w.onClick("SaveSpec", [this, &s, &f] { SaveSpecClick(s, f); recoveryAfterSaveOrClear(); });
     w.onClick("ReadSpec", [&s, &f] { ReadSpecClick(s, f); });
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
@@ -100,6 +114,18 @@ void Program::wireHandlers()
     wireResultDetails(w, *details_, s, f);
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
+}
+
+void Program::recoveryAfterTick()
+{
+    if (recovery_)
+        recovery_->afterTick(*state_);
+}
+
+void Program::recoveryAfterSaveOrClear()
+{
+    if (recovery_)
+        recovery_->afterSaveOrClear(*state_);
 }
 
 void Program::wireAnalysis()
@@ -174,6 +200,8 @@ void Program::wireViewHandlers()
 
 void Program::afterShow()
 {
+    if (recovery_)
+        window_->run([this] { recovery_->offerRecovery(*state_, form_); });
     if (options_.autostart) {
         // As an operator would: OpenMCA, then Start.
         window_->run([this] {
