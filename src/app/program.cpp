@@ -13,6 +13,7 @@
 #include "app/analyser_driver.h"
 #include "app/interference_dialog.h"
 #include "app/paint_box_widget.h"
+#include "app/result_details_window.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
 #include "acquisition/mca_setup_click.h"
@@ -62,7 +63,12 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     BuildLogBackground(*state_);
 }
 
-Program::~Program() = default;
+Program::~Program()
+{
+    // Gone while the main window is whole: a field of it that loses the focus
+    // as it closes may still hand its text to the main window's handlers.
+    delete details_;
+}
 
 void Program::wireHandlers()
 {
@@ -107,6 +113,8 @@ void Program::wireHandlers()
     w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
     wireAnalysis();
     wirePrintButtons();
+    details_ = new ResultDetailsWindow(s, &w);
+    wireResultDetails(w, *details_, s, f);
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }

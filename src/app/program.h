@@ -17,6 +17,7 @@
 namespace detkit {
 
 class SimulatedAnalyser;
+class ResultDetailsWindow;
 
 class Program {
 public:
@@ -47,6 +48,7 @@ private:
     Form form_;
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<QtDialogs> dialogs_;
+    ResultDetailsWindow* details_ = nullptr; // owned by the main window
     QtPrintService printer_;
     std::unique_ptr<RecoveryKeeper> recovery_;
 };
