@@ -166,6 +166,42 @@ std::string correctedDetailsJsonMembers(const CorrectedDetails& c)
     return out + "]";
 }
 
+void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
+                             const std::optional<InterferenceReference>& reference, const QualitySettings& quality)
+{
+    if (!v.ok || v.sections.empty())
+        return;
+    const CorrectedDetails c = correctedDetails(s, v.details, reference, quality);
+    std::vector<std::string>& limitsNotes = v.sections.front().notes;
+    if (c.applied) {
+        DetailsSection corrected;
+        corrected.id = "corrected";
+        corrected.title = "Corrected for interference (Bq/kg; reference set \"" + c.geometry + "\"" +
+                          (c.referenceDate.empty() ? std::string() : " of " + c.referenceDate) +
+                          "), beside the figures above";
+        corrected.columns = {"Nuclide", "k (K-40)", "y (Bq/kg)", "u(y)", "y*", "y#", "Interval (95 %)", "Detected"};
+        for (const CorrectedRow& r : c.rows) {
+            const CharacteristicLimits& l = r.row.limits;
+            std::string k = r.k40Ratio ? Format("%.4f ± %.4f", r.k40Ratio->k, r.k40Ratio->u) : "-";
+            if (r.uSeriesRatio)
+                k += Format("; U %.4f ± %.4f", r.uSeriesRatio->k, r.uSeriesRatio->u);
+            corrected.rows.push_back(
+                {r.row.name, k, detailsNumber(l.activity), detailsNumber(l.uncertainty),
+                 detailsNumber(l.decisionThreshold),
+                 l.detectionLimit ? detailsNumber(*l.detectionLimit) : "not determinable",
+                 l.interval ? detailsNumber((*l.interval)[0]) + " – " + detailsNumber((*l.interval)[1]) : "-",
+                 l.detected ? "yes" : "no"});
+        }
+        corrected.notes.push_back("K-40 itself is not corrected; Cs-137 = Cs-All − Cs-134, both corrected.");
+        corrected.notes.push_back("Corrected verdict, Cs-134 + Cs-137 (" + v.details.category + "): " + c.verdict);
+        v.sections.push_back(std::move(corrected));
+    } else if (!c.reason.empty()) {
+        limitsNotes.push_back("No correction for interference: " + c.reason + ".");
+    }
+    for (const std::string& w : c.warnings)
+        limitsNotes.push_back("Warning: " + w + ".");
+}
+
 std::vector<std::string> reportResultLines(const ResultDetails& d, const CorrectedDetails& c)
 {
     if (!d.ok || !c.applied)

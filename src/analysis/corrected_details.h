@@ -13,6 +13,7 @@
 #include "analysis/interference_reference.h"
 #include "analysis/quality_checks.h"
 #include "analysis/result_details.h"
+#include "analysis/result_details_view.h"
 #include "state/shared_state.h"
 
 namespace detkit {
@@ -46,6 +47,13 @@ std::string correctedDetailsTable(const CorrectedDetails& c);
 // The members the JSON object gains: "corrected_rows" (null when no set was
 // applied) and "warnings"; each starting ",\n  ".
 std::string correctedDetailsJsonMembers(const CorrectedDetails& c);
+
+// The "Result details" window's part: a section "corrected" beside the
+// limits (its rows after the correction, the ratios and the corrected
+// verdict under it) when `reference` is given, and the quality warnings under
+// the limits section either way. The limits section's figures stay as they are.
+void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
+                             const std::optional<InterferenceReference>& reference, const QualitySettings& quality);
 
 // Two short lines for the printed report, the Cs-All figure of the result
 // details and, labelled, the corrected one; none when nothing was corrected.

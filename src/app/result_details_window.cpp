@@ -1,5 +1,6 @@
 #include "app/result_details_window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QComboBox>
@@ -15,7 +16,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analysis/corrected_details.h"
 #include "app/dava.h"
+#include "app/interference_dialog.h"
 #include "app/qt_dialogs.h"
 #include "app/result_settings.h"
 #include "display/plot.h"
@@ -180,6 +183,12 @@ void ResultDetailsWindow::showSample()
 void ResultDetailsWindow::refresh()
 {
     view_ = resultDetailsView(s_, settings_, target_);
+    if (view_.ok) {
+        // Beside the limits: the figures corrected with the container's stored set, and the warnings.
+        const QSettings store(kSettingsOrganization, kSettingsApplication);
+        addInterferenceSections(view_, s_, storedInterferenceReference(interferenceFolder(), s_.SampleContainer),
+                                qualitySettingsFrom(store));
+    }
     showSample();
     setTextIfChanged(summary_, q(view_.sample + "; " + view_.settings));
     showSections();
@@ -201,6 +210,7 @@ void ResultDetailsWindow::showSections()
         QTableWidget*& table = tables_[section.id];
         if (table == nullptr) {
             auto* title = new QLabel(q(section.title), this);
+            titles_[section.id] = title;
             sections_->addWidget(title);
             table = new QTableWidget(static_cast<int>(section.rows.size()), static_cast<int>(section.columns.size()),
                                      this);
@@ -221,6 +231,7 @@ void ResultDetailsWindow::showSections()
             note->setObjectName(q("DetailsNotes_" + section.id));
             sections_->addWidget(note);
         }
+        setTextIfChanged(titles_[section.id], q(section.title)); // names the interference set in use
         for (int r = 0; r < static_cast<int>(section.rows.size()); ++r)
             for (int c = 0; c < static_cast<int>(section.rows[r].size()); ++c) {
                 auto* item = table->item(r, c);
@@ -246,9 +257,16 @@ void ResultDetailsWindow::showSections()
             notes += (notes.isEmpty() ? "" : "\n") + q(n);
         setTextIfChanged(notes_[section.id], notes);
     }
-    // Before the first calculation there is no table: say why instead.
-    for (auto& [id, table] : tables_)
-        table->setVisible(view_.ok);
+    // Before the first calculation there is no table: say why instead. A
+    // section the view no longer has (no stored interference set for this
+    // container now) goes with its title and notes.
+    for (auto& [id, table] : tables_) {
+        const bool present = std::any_of(view_.sections.begin(), view_.sections.end(),
+                                          [&id](const DetailsSection& section) { return section.id == id; });
+        table->setVisible(view_.ok && present);
+        titles_[id]->setVisible(present);
+        notes_[id]->setVisible(present);
+    }
 }
 
 void ResultDetailsWindow::showMessage(const std::string& text)

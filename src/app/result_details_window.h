@@ -77,6 +77,7 @@ private:
     QVBoxLayout* sections_ = nullptr;
     std::map<std::string, QTableWidget*> tables_;
     std::map<std::string, QLabel*> notes_;
+    std::map<std::string, QLabel*> titles_;
     std::map<std::string, DetailsSection> shown_; // what each table shows now
     QLabel* verdict_ = nullptr;
     QLineEdit* targetEdit_ = nullptr;

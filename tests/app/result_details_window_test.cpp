@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -15,7 +16,10 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/bq_calic.h"
+#include "analysis/corrected_details.h"
 #include "analysis/re_calic.h"
+#include "app/interference_dialog.h"
+#include "platform/format.h"
 #include "app/dava.h"
 #include "app/qt_dialogs.h"
 #include "app/result_details_window.h"
@@ -257,6 +261,54 @@ TEST(ResultSettings, NonsenseInTheStoreGivesTheDefaults)
     }
     saveLastSampleMass(store, 0.748f);
     EXPECT_EQ(loadLastSampleMass(store), 0.748f);
+}
+
+// A stored interference set for the sample's container puts the corrected
+// figures beside the limits, labelled; the limits stay as they are. Without
+// a set for the container, the corrected part goes and a warning says why
+// potassium matters.
+TEST_F(ResultDetailsWindowTest, CorrectedSectionBesideTheLimitsWithTheContainersSet)
+{
+    const auto spectrum = [&](const char* name, std::int32_t realTime, std::vector<std::int32_t> counts) {
+        const std::string path = files.filePath(name).toStdString();
+        EXPECT_TRUE(writeSpectrumFile(path, test::headerOf(2048, realTime), counts).ok);
+        return path;
+    };
+    const std::string bg = spectrum("bg.dat", 18000, test::spectrumLike(2048, 0.5, 0.0));
+    const std::string kcl =
+        spectrum("kcl.dat", 36000, test::plus(test::spectrumLike(2048, 1.0, 0.0), test::potassiumLike(2048, 20)));
+    const std::string beans =
+        spectrum("beans.dat", 36000, test::plus(test::spectrumLike(2048, 1.0, 0.0), test::potassiumLike(2048, 2)));
+    ReferenceOutcome ref = makeInterferenceReferenceFromFiles(kcl, bg, "", "U8 100 mL");
+    ASSERT_TRUE(ref.reference) << ref.reason;
+    QDir().mkpath(QString::fromStdString(interferenceFolder()));
+    ASSERT_EQ(writeInterferenceReference(referenceSetPath(interferenceFolder(), "U8 100 mL"), *ref.reference), "");
+
+    child<QAction>(window, "ResultDetails1")->trigger();
+    calculate(beans, bg);
+    type("SampleContainer", "U8 100 mL"); // kept with the sample, after its reading
+    const auto* corrected = details->findChild<QTableWidget*>("DetailsTable_corrected");
+    ASSERT_NE(corrected, nullptr);
+    EXPECT_TRUE(corrected->isVisible());
+    ASSERT_EQ(corrected->rowCount(), 4);
+    const auto cell = [](const QTableWidget* t, int r, int c) { return t->item(r, c)->text().toStdString(); };
+    EXPECT_EQ(cell(table(), 0, 7), "yes") << "the potassium reads as caesium";
+    EXPECT_EQ(cell(corrected, 0, 0), "Cs-All");
+    EXPECT_EQ(cell(corrected, 0, 7), "no");
+    EXPECT_EQ(cell(corrected, 0, 1), Format("%.4f ± %.4f", ref.reference->interferers[0].csAll.k,
+                                            ref.reference->interferers[0].csAll.u));
+    EXPECT_EQ(shown(), expected()); // the limits as they were
+    EXPECT_NE(label("DetailsNotes_corrected").indexOf("Corrected verdict, Cs-134 + Cs-137"), -1);
+    EXPECT_EQ(label("DetailsNotes_limits").indexOf("Warning"), -1) << label("DetailsNotes_limits").toStdString();
+    // Its figures are those of --analyze --interference.
+    const ResultDetails d = resultDetails(s, details->settings());
+    const CorrectedDetails c = correctedDetails(s, d, ref.reference, {});
+    EXPECT_EQ(cell(corrected, 2, 2), detailsNumber(c.rows[2].row.limits.activity));
+
+    type("SampleContainer", "Marinelli 1 L");
+    EXPECT_FALSE(corrected->isVisible());
+    EXPECT_NE(label("DetailsNotes_limits").indexOf("Warning: No interference reference set"), -1)
+        << label("DetailsNotes_limits").toStdString();
 }
 
 } // namespace
