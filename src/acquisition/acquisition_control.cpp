@@ -7,6 +7,7 @@
 #include "acquisition/poll_arithmetic.h"
 #include "acquisition/preset_progress.h"
 #include "acquisition/scan_plot.h"
+#include "device/commands.h"
 #include "device/link.h"
 #include "device/protocol.h"
 #include "device/replies.h"
@@ -101,7 +102,7 @@ void markSimulatedSample(SharedState& s)
 
 } // namespace
 
-void McaStartClick(SharedState& s, Form& f)
+LinkRequest McaStartRequest(SharedState& s, Form& f)
 {
     s.ResultsShown = 0;
     s.RoiTable[1].on = 0;
@@ -117,39 +118,72 @@ void McaStartClick(SharedState& s, Form& f)
     s.McaHeader.acqSecond = static_cast<std::int16_t>(now.second);
     s.WorkingHeader = s.McaHeader;
     s.DataFileName = "MCA";
+    // At a request's turn the link is idle, so the open may run here.
     if (s.DeviceCount == 0 && OpenDevice(s, 0) == 1)
         f.Edit1.text = std::to_string(s.DeviceCount);
     markSimulatedSample(s);
-    StartMca(s, f);
-    if (s.Acquiring != 0) {
-        s.UnsavedAcquisition = 1;
-        ShowPresetProgress(f, 0, s.McaSettings.presetTime);
-    }
-    BuildLogBackground(s);
-    PaintBox1Paint(s, f);
+    s.AcquisitionMode = 1;
+    return MakeLinkRequest<ExchangeResult>([port = PortOf(s)] { return CommandExchange(port, kStartMcaCommand); },
+                                           [&s, &f](ExchangeResult r) {
+                                               TakeStartMca(s, f, r);
+                                               if (s.Acquiring != 0) {
+                                                   s.UnsavedAcquisition = 1;
+                                                   ShowPresetProgress(f, 0, s.McaSettings.presetTime);
+                                               }
+                                               BuildLogBackground(s);
+                                               PaintBox1Paint(s, f);
+                                           });
+}
+
+void McaStartClick(SharedState& s, Form& f)
+{
+    RunInline(McaStartRequest(s, f));
+}
+
+void McaStopPress(SharedState& s, Form& f)
+{
+    // The host stops polling whatever the analyser will answer: a silent or
+    // refusing analyser must not keep the program acquiring for ever.
+    f.Timer1.enabled = false;
+    s.Acquiring = 0;
+}
+
+LinkRequest McaStopRequest(SharedState& s, Form& f)
+{
+    return MakeLinkRequest<ExchangeResult>([port = PortOf(s)] { return CommandExchange(port, kStopCommand); },
+                                           [&s, &f](ExchangeResult r) {
+                                               TakeStop(s, f, r);
+                                               McaStopPress(s, f);
+                                               if (r == ExchangeResult::failed)
+                                                   f.Edit1.text = kNoResponseMessage;
+                                               else if (r != ExchangeResult::acknowledged)
+                                                   f.Edit1.text = kStopErrorMessage;
+                                               PaintBox1Paint(s, f);
+                                           });
 }
 
 void McaStopClick(SharedState& s, Form& f)
 {
-    const ExchangeResult r = SendStop(s, f);
-    // The host stops polling whatever the analyser answered: a silent or
-    // refusing analyser must not keep the program acquiring for ever.
-    f.Timer1.enabled = false;
-    s.Acquiring = 0;
-    if (r == ExchangeResult::failed)
-        f.Edit1.text = kNoResponseMessage;
-    else if (r != ExchangeResult::acknowledged)
-        f.Edit1.text = kStopErrorMessage;
-    PaintBox1Paint(s, f);
+    McaStopPress(s, f);
+    RunInline(McaStopRequest(s, f));
+}
+
+LinkRequest McaClearRequest(SharedState& s, Form& f)
+{
+    return MakeLinkRequest<ExchangeResult>([port = PortOf(s)] { return CommandExchange(port, kClearMcaCommand); },
+                                           [&s, &f](ExchangeResult r) {
+                                               // The counts on display go with the analyser's, but only
+                                               // when it took the Clear; a running acquisition still
+                                               // counts as unsaved through Acquiring.
+                                               if (TakeClearMca(s, r) == 1)
+                                                   s.UnsavedAcquisition = 0;
+                                               PaintBox1Paint(s, f);
+                                           });
 }
 
 void McaClearClick(SharedState& s, Form& f)
 {
-    // The counts on display go with the analyser's, but only when it took the
-    // Clear; a running acquisition still counts as unsaved through Acquiring.
-    if (ClearMca(s) == 1)
-        s.UnsavedAcquisition = 0;
-    PaintBox1Paint(s, f);
+    RunInline(McaClearRequest(s, f));
 }
 
 void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
@@ -203,17 +237,27 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
     PaintBox1Paint(s, f);
 }
 
-void Timer1Timer(SharedState& s, Form& f)
+LinkRequest Timer1Request(SharedState& s, Form& f)
 {
     if (s.AcquisitionMode != 1) {
         scanTick(s, f);
-        return;
+        return {};
     }
     // No tick may start while the analyser is being read.
     f.Timer1.enabled = false;
-    const McaPollRead read = ReadMcaPoll(PortOf(s), s.ChannelCount);
-    f.Timer1.enabled = true;
-    TakeMcaPoll(s, f, read);
+    const int acquiring = s.Acquiring;
+    return MakeLinkRequest<McaPollRead>(
+        [port = PortOf(s), channels = s.ChannelCount] { return ReadMcaPoll(port, channels); },
+        [&s, &f, acquiring](const McaPollRead& read) {
+            // A Stop pressed while the read was out has ended polling: the timer stays off.
+            f.Timer1.enabled = acquiring == 0 || s.Acquiring != 0;
+            TakeMcaPoll(s, f, read);
+        });
+}
+
+void Timer1Timer(SharedState& s, Form& f)
+{
+    RunInline(Timer1Request(s, f));
 }
 
 } // namespace detkit

@@ -9,6 +9,7 @@
 #include "analysis/calic_menu.h"
 #include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
+#include "app/link_thread.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
@@ -47,31 +48,45 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
     state_->io.dialogs = dialogs_.get();
+    linkThread_ = startLinkThread(*window_);
+    link_ = std::make_unique<LinkSession>(*state_, form_, *linkThread_,
+                                          [w = window_.get()](const std::function<void()>& part) { w->run(part); });
     wireHandlers();
     wireViewHandlers();
     // The program starts on the logarithmic scale with the ramp on display.
     BuildLogBackground(*state_);
 }
 
-Program::~Program() = default;
+Program::~Program()
+{
+    // The exchange in flight ends; commands still queued are dropped, and
+    // nothing comes back to the window after this.
+    linkThread_.reset();
+}
+
+void Program::onLinkClick(const char* name, LinkSession::Handler handler)
+{
+    window_->onClick(name, [this, h = std::move(handler)] { link_->submitWhole(h); });
+}
 
 void Program::wireHandlers()
 {
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
-    w.onClick("McaOpen", [&s, &f] { McaOpenClick(s, f); });
-    w.onClick("Button10", [&s, &f] { Button10Click(s, f); });
-    w.onClick("McaStart", [&s, &f] { McaStartClick(s, f); });
-    w.onClick("McaStop", [&s, &f] { McaStopClick(s, f); });
-    w.onClick("McaClear", [&s, &f] { McaClearClick(s, f); });
-    w.setTimer1Handler([&s, &f] { Timer1Timer(s, f); });
+    LinkSession& link = *link_;
+    onLinkClick("McaOpen", McaOpenClick);
+    onLinkClick("Button10", Button10Click);
+    w.onClick("McaStart", [&link] { link.submit(McaStartRequest); });
+    w.onClick("McaStop", [&link] { link.stop(); });
+    w.onClick("McaClear", [&link] { link.submit(McaClearRequest); });
+    w.setTimer1Handler([&link] { link.tick(); });
     w.setCloseQuery([&s, &f] { return FormCloseQuery(s, f); });
-    w.onClick("ClockSYNC1", [&s, &f] { ClockSYNC1Click(s, f); });
-    w.onClick("LogDisp", [&s, &f] { LogDispClick(s, f); });
-    w.onClick("AutoVfs", [&s, &f] { AutoVfsClick(s, f); });
-    w.onClick("UpDown1Up", [&s, &f] { UpDown1Click(s, f, UpDownButton::btNext); });
-    w.onClick("UpDown1Down", [&s, &f] { UpDown1Click(s, f, UpDownButton::btPrev); });
+    onLinkClick("ClockSYNC1", ClockSYNC1Click);
+    onLinkClick("LogDisp", LogDispClick);
+    onLinkClick("AutoVfs", AutoVfsClick);
+    onLinkClick("UpDown1Up", [](SharedState& s, Form& f) { UpDown1Click(s, f, UpDownButton::btNext); });
+    onLinkClick("UpDown1Down", [](SharedState& s, Form& f) { UpDown1Click(s, f, UpDownButton::btPrev); });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
     w.onClick("Write1", [&s, &f] { Write1Click(s, f); });
     w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
@@ -81,13 +96,13 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
-    w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
+    onLinkClick("McaMem", McaMemClick);
     w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
     w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
-    w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
-    w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
-    w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
-    w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
+    onLinkClick("VireStart", VireStartClick);
+    onLinkClick("VireStop", VireStopClick);
+    onLinkClick("VireClear", VireClearClick);
+    onLinkClick("Button7", Button7Click);
     wireAnalysis();
     wirePrintButtons();
     // A paint request of the window system runs the full redraw.
@@ -138,13 +153,27 @@ void Program::wireViewHandlers()
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
-    w.onClick("Expand", [&s, &f] { ExpandClick(s, f); });
-    w.onClick("Compres", [&s, &f] { CompresClick(s, f); });
-    w.onClick("SnapPeak", [&s, &f] { SnapPeakClick(s, f); });
-    w.onScroll([&s, &f](ScrollCode code, int& position) { ScrollBar1Scroll(s, f, code, position); });
+    LinkSession& link = *link_;
+    onLinkClick("Expand", ExpandClick);
+    onLinkClick("Compres", CompresClick);
+    onLinkClick("SnapPeak", SnapPeakClick);
+    w.onScroll([&s, &f, &link](ScrollCode code, int& position) {
+        // The bar's position is the caller's only while nothing waits on the link.
+        if (link.queue().idle())
+            ScrollBar1Scroll(s, f, code, position);
+        else
+            link.submitWhole([code](SharedState& ls, Form& lf) {
+                int unused = 0;
+                ScrollBar1Scroll(ls, lf, code, unused);
+            });
+    });
     // A press on the plot and one on the window's free area place the cursor alike.
-    const auto press = [&w, &s, &f](int button, int x, int y) {
-        w.run([&s, &f, button, x, y] { PaintBox1MouseDown(s, f, mouseButtonOf(button), x, y); });
+    const auto press = [&w, &link](int button, int x, int y) {
+        w.run([&link, button, x, y] {
+            link.submitWhole([button, x, y](SharedState& ls, Form& lf) {
+                PaintBox1MouseDown(ls, lf, mouseButtonOf(button), x, y);
+            });
+        });
     };
     QObject::connect(&w, &TForm1::paintBoxMouseDown, &w, press);
     QObject::connect(&w, &TForm1::formMouseDown, &w, press);
@@ -169,8 +198,8 @@ void Program::afterShow()
     if (options_.autostart) {
         // As an operator would: OpenMCA, then Start.
         window_->run([this] {
-            McaOpenClick(*state_, form_);
-            McaStartClick(*state_, form_);
+            link_->submitWhole(McaOpenClick);
+            link_->submit(McaStartRequest);
         });
     }
     if (!options_.screenshot.empty()) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "acquisition/link_session.h"
 #include "app/dava.h"
 #include "app/options.h"
 #include "app/qt_dialogs.h"
@@ -32,6 +33,9 @@ private:
     void wirePrintButtons();
     // Window, cursor, regions, calibration and FWHM controls.
     void wireViewHandlers();
+    // A button or menu item whose handler may talk to the analyser: it runs
+    // whole at its turn on the link, after the read in flight.
+    void onLinkClick(const char* name, LinkSession::Handler handler);
 
     Options options_;
     SystemClock clock_;
@@ -42,6 +46,9 @@ private:
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<QtDialogs> dialogs_;
     QtPrintService printer_;
+    std::unique_ptr<LinkSession> link_;
+    // Last: the first to go, waiting only for the exchange in flight.
+    std::unique_ptr<ThreadLinkExecutor> linkThread_;
 };
 
 // `detkit --info FILE`: prints the file's header and total count, or one

@@ -33,9 +33,14 @@ void restartProgress(SharedState& s)
 
 ExchangeResult CommandExchange(SharedState& s, std::string_view command)
 {
+    return CommandExchange(PortOf(s), command);
+}
+
+ExchangeResult CommandExchange(const LinkPort& port, std::string_view command)
+{
     std::array<std::uint8_t, 512> reply{};
     std::size_t stored = 0;
-    const TransferResult r = Transact(s, command, 1, reply, stored);
+    const TransferResult r = Transact(port, command, 1, reply, stored);
     const bool ack = IsAcknowledged(std::span(reply).first(stored));
     if (r == TransferResult::ok)
         return ack ? ExchangeResult::acknowledged : ExchangeResult::refused;
@@ -49,7 +54,11 @@ ExchangeResult CommandExchange(SharedState& s, std::string_view command)
 int StartMca(SharedState& s, Form& f)
 {
     s.AcquisitionMode = 1;
-    const ExchangeResult r = CommandExchange(s, kStartMcaCommand);
+    return TakeStartMca(s, f, CommandExchange(s, kStartMcaCommand));
+}
+
+int TakeStartMca(SharedState& s, Form& f, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.enabled = true;
         s.Acquiring = 1;
@@ -77,7 +86,11 @@ int StartScan(SharedState& s, Form& f)
 
 ExchangeResult SendStop(SharedState& s, Form& f)
 {
-    const ExchangeResult r = CommandExchange(s, kStopCommand);
+    return TakeStop(s, f, CommandExchange(s, kStopCommand));
+}
+
+ExchangeResult TakeStop(SharedState& s, Form& f, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.enabled = false;
         s.Acquiring = 0;
@@ -92,7 +105,11 @@ int StopAcquisition(SharedState& s, Form& f)
 
 int ClearMca(SharedState& s)
 {
-    const ExchangeResult r = CommandExchange(s, kClearMcaCommand);
+    return TakeClearMca(s, CommandExchange(s, kClearMcaCommand));
+}
+
+int TakeClearMca(SharedState& s, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
         restartProgress(s);

@@ -23,10 +23,13 @@ enum class ExchangeResult {
 
 // Sends one command and waits for its acknowledgement.
 ExchangeResult CommandExchange(SharedState& s, std::string_view command);
+ExchangeResult CommandExchange(const LinkPort& port, std::string_view command);
 
 // "$G;": AcquisitionMode := 1 first; acknowledged: Timer1 on, Acquiring 1;
 // refused: Acquiring 0.
 int StartMca(SharedState& s, Form& f);
+// What StartMca does with the analyser's answer (AcquisitionMode already 1).
+int TakeStartMca(SharedState& s, Form& f, ExchangeResult r);
 // "$X;": AcquisitionMode := 0 first; acknowledged: Timer1 at the scan refresh
 // interval and on, ScanCount 0, Acquiring 1; refused: Acquiring 0.
 int StartScan(SharedState& s, Form& f);
@@ -34,9 +37,13 @@ int StartScan(SharedState& s, Form& f);
 int StopAcquisition(SharedState& s, Form& f);
 // The same, telling the caller how the exchange went.
 ExchangeResult SendStop(SharedState& s, Form& f);
+// What SendStop does with the analyser's answer.
+ExchangeResult TakeStop(SharedState& s, Form& f, ExchangeResult r);
 // "$C;": acknowledged: channels 0 .. ChannelCount - 1 of LiveSpectrum cleared,
 // and the analyser's progress counts from zero again.
 int ClearMca(SharedState& s);
+// What ClearMca does with the analyser's answer.
+int TakeClearMca(SharedState& s, ExchangeResult r);
 // "$CX;": ScanCount := 0 first; acknowledged: as ClearMca.
 int ClearScan(SharedState& s);
 // "$P" n ";" with n in 0.1 s; the command is shown in Edit1 before it is sent.
