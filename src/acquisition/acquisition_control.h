@@ -2,8 +2,10 @@
 // The "Start", "Stop" and "Clear" buttons of the MCA page, and the tick of
 // Timer1 that polls the analyser while an acquisition runs.
 
+#include "device/link.h"
 #include "device/link_executor.h"
 #include "device/poll_read.h"
+#include "device/protocol.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 

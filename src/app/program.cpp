@@ -64,29 +64,32 @@ Program::~Program()
     linkThread_.reset();
 }
 
-void Program::onLinkClick(const char* name, LinkSession::Handler handler)
-{
-    window_->onClick(name, [this, h = std::move(handler)] { link_->submitWhole(h); });
-}
-
 void Program::wireHandlers()
 {
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
     LinkSession& link = *link_;
-    onLinkClick("McaOpen", McaOpenClick);
-    onLinkClick("Button10", Button10Click);
+    w.onClick("McaOpen", [&link] { link.submit(McaOpenRequest); });
+    // The set-up dialog runs at once; what it confirmed goes out after the read in flight.
+    w.onClick("Button10", [&s, &link] {
+        if (AskMcaSetUp(s))
+            link.submit(McaSetUpRequest);
+    });
     w.onClick("McaStart", [&link] { link.submit(McaStartRequest); });
     w.onClick("McaStop", [&link] { link.stop(); });
     w.onClick("McaClear", [&link] { link.submit(McaClearRequest); });
     w.setTimer1Handler([&link] { link.tick(); });
     w.setCloseQuery([&s, &f] { return FormCloseQuery(s, f); });
-    onLinkClick("ClockSYNC1", ClockSYNC1Click);
-    onLinkClick("LogDisp", LogDispClick);
-    onLinkClick("AutoVfs", AutoVfsClick);
-    onLinkClick("UpDown1Up", [](SharedState& s, Form& f) { UpDown1Click(s, f, UpDownButton::btNext); });
-    onLinkClick("UpDown1Down", [](SharedState& s, Form& f) { UpDown1Click(s, f, UpDownButton::btPrev); });
+    w.onClick("ClockSYNC1", [&link] { link.submit(ClockSYNC1Request); });
+    w.onClick("LogDisp", [&link] { link.submit(LogDispRequest); });
+    w.onClick("AutoVfs", [&link] { link.submit(AutoVfsRequest); });
+    w.onClick("UpDown1Up", [&link] {
+        link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btNext); });
+    });
+    w.onClick("UpDown1Down", [&link] {
+        link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btPrev); });
+    });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
     w.onClick("Write1", [&s, &f] { Write1Click(s, f); });
     w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
@@ -96,13 +99,16 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
-    onLinkClick("McaMem", McaMemClick);
+    w.onClick("McaMem", [&link] { link.submit(McaMemRequest); });
     w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
     w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
-    onLinkClick("VireStart", VireStartClick);
-    onLinkClick("VireStop", VireStopClick);
-    onLinkClick("VireClear", VireClearClick);
-    onLinkClick("Button7", Button7Click);
+    w.onClick("VireStart", [&link] { link.submit(VireStartRequest); });
+    w.onClick("VireStop", [&link] { link.submit(VireStopRequest); });
+    w.onClick("VireClear", [&link] { link.submit(VireClearRequest); });
+    w.onClick("Button7", [&s, &link] {
+        if (AskScanSetUp(s))
+            link.submit(ScanSetUpRequest);
+    });
     wireAnalysis();
     wirePrintButtons();
     // A paint request of the window system runs the full redraw.
@@ -154,24 +160,21 @@ void Program::wireViewHandlers()
     Form& f = form_;
     TForm1& w = *window_;
     LinkSession& link = *link_;
-    onLinkClick("Expand", ExpandClick);
-    onLinkClick("Compres", CompresClick);
-    onLinkClick("SnapPeak", SnapPeakClick);
-    w.onScroll([&s, &f, &link](ScrollCode code, int& position) {
-        // The bar's position is the caller's only while nothing waits on the link.
-        if (link.queue().idle())
-            ScrollBar1Scroll(s, f, code, position);
-        else
-            link.submitWhole([code](SharedState& ls, Form& lf) {
-                int unused = 0;
-                ScrollBar1Scroll(ls, lf, code, unused);
-            });
+    w.onClick("Expand", [&link] { link.submit(ExpandRequest); });
+    w.onClick("Compres", [&link] { link.submit(CompresRequest); });
+    w.onClick("SnapPeak", [&link] { link.submit(SnapPeakRequest); });
+    w.onScroll([&link](ScrollCode code, int& position) {
+        // The bar's position is the caller's only while the scroll runs at once.
+        const bool now = link.queue().idle();
+        link.submit([code, at = now ? &position : nullptr, later = position](SharedState& ls, Form& lf) mutable {
+            return ScrollBar1ScrollRequest(ls, lf, code, at != nullptr ? *at : later);
+        });
     });
     // A press on the plot and one on the window's free area place the cursor alike.
     const auto press = [&w, &link](int button, int x, int y) {
         w.run([&link, button, x, y] {
-            link.submitWhole([button, x, y](SharedState& ls, Form& lf) {
-                PaintBox1MouseDown(ls, lf, mouseButtonOf(button), x, y);
+            link.submit([button, x, y](SharedState& ls, Form& lf) {
+                return PaintBox1MouseDownRequest(ls, lf, mouseButtonOf(button), x, y);
             });
         });
     };
@@ -198,7 +201,7 @@ void Program::afterShow()
     if (options_.autostart) {
         // As an operator would: OpenMCA, then Start.
         window_->run([this] {
-            link_->submitWhole(McaOpenClick);
+            link_->submit(McaOpenRequest);
             link_->submit(McaStartRequest);
         });
     }

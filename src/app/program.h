@@ -33,9 +33,6 @@ private:
     void wirePrintButtons();
     // Window, cursor, regions, calibration and FWHM controls.
     void wireViewHandlers();
-    // A button or menu item whose handler may talk to the analyser: it runs
-    // whole at its turn on the link, after the read in flight.
-    void onLinkClick(const char* name, LinkSession::Handler handler);
 
     Options options_;
     SystemClock clock_;

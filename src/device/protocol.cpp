@@ -51,6 +51,27 @@ ExchangeResult CommandExchange(const LinkPort& port, std::string_view command)
     return ExchangeResult::failed;
 }
 
+LinkRequest CommandRequest(const SharedState& s, std::string command, std::function<void(ExchangeResult)> take)
+{
+    return MakeLinkRequest<ExchangeResult>(
+        [port = PortOf(s), command = std::move(command)] { return CommandExchange(port, command); },
+        [take = std::move(take)](ExchangeResult r) {
+            if (take)
+                take(r);
+        });
+}
+
+LinkRequest PresetAndSizeRequest(const SharedState& s, int presetTime, int channels,
+                                 std::function<void(std::optional<ExchangeResult>)> take)
+{
+    return MakeLinkRequest<std::optional<ExchangeResult>>(
+        [port = PortOf(s), preset = PresetCommand(presetTime), memory = MemorySizeCommand(AnalyserChannels(channels))] {
+            CommandExchange(port, preset);
+            return memory ? std::optional(CommandExchange(port, *memory)) : std::nullopt;
+        },
+        std::move(take));
+}
+
 int StartMca(SharedState& s, Form& f)
 {
     s.AcquisitionMode = 1;
@@ -71,7 +92,11 @@ int TakeStartMca(SharedState& s, Form& f, ExchangeResult r)
 int StartScan(SharedState& s, Form& f)
 {
     s.AcquisitionMode = 0;
-    const ExchangeResult r = CommandExchange(s, kStartScanCommand);
+    return TakeStartScan(s, f, CommandExchange(s, kStartScanCommand));
+}
+
+int TakeStartScan(SharedState& s, Form& f, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.interval = s.ScanSettings.refreshInterval;
         f.Timer1.enabled = true;
@@ -120,7 +145,11 @@ int TakeClearMca(SharedState& s, ExchangeResult r)
 int ClearScan(SharedState& s)
 {
     s.ScanCount = 0;
-    const ExchangeResult r = CommandExchange(s, kClearScanCommand);
+    return TakeClearScan(s, CommandExchange(s, kClearScanCommand));
+}
+
+int TakeClearScan(SharedState& s, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
         restartProgress(s);
@@ -140,7 +169,11 @@ int SetMemorySize(SharedState& s, int channels)
     const std::optional<std::string> command = MemorySizeCommand(AnalyserChannels(channels));
     if (!command)
         return 0;
-    const ExchangeResult r = CommandExchange(s, *command);
+    return TakeMemorySize(s, CommandExchange(s, *command));
+}
+
+int TakeMemorySize(SharedState& s, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged)
         restartProgress(s);
     return acknowledged(r);
@@ -195,11 +228,17 @@ TransferResult ReadSpectrumResult(SharedState& s)
     const TransferResult r = ReadSpectrumCounts(PortOf(s), static_cast<int>(inUse.size()), counts);
     if (r != TransferResult::ok)
         return r;
-    std::copy_n(counts.begin(), inUse.size(), inUse.begin());
+    TakeSpectrumCounts(s, counts);
+    return TransferResult::ok;
+}
+
+void TakeSpectrumCounts(SharedState& s, std::span<const std::int32_t> counts)
+{
+    const std::span<std::int32_t> inUse = channelsInUse(s);
+    std::copy_n(counts.begin(), std::min(inUse.size(), counts.size()), inUse.begin());
     const SpectrumSummary summary = SummariseSpectrum(inUse);
     s.MaxCount = summary.maxCount;
     s.CountRate = summary.total;
-    return TransferResult::ok;
 }
 
 int ReadSpectrum(SharedState& s)
