@@ -190,12 +190,9 @@ void McaStartClick(SharedState& s, Form& f)
     RunInline(McaStartRequest(s, f));
 }
 
-void McaStopPress(SharedState& s, Form& f)
+void McaStopPress(Form& f)
 {
-    // The host stops polling whatever the analyser will answer: a silent or
-    // refusing analyser must not keep the program acquiring for ever.
     f.Timer1.enabled = false;
-    s.Acquiring = 0;
 }
 
 LinkRequest McaStopRequest(SharedState& s, Form& f)
@@ -203,7 +200,11 @@ LinkRequest McaStopRequest(SharedState& s, Form& f)
     return MakeLinkRequest<ExchangeResult>([port = PortOf(s)] { return CommandExchange(port, kStopCommand); },
                                            [&s, &f](ExchangeResult r) {
                                                TakeStop(s, f, r);
-                                               McaStopPress(s, f);
+                                               // The host stops polling whatever the analyser
+                                               // answered: a silent or refusing analyser must
+                                               // not keep the program acquiring for ever.
+                                               f.Timer1.enabled = false;
+                                               s.Acquiring = 0;
                                                if (r == ExchangeResult::failed)
                                                    f.Edit1.text = kNoResponseMessage;
                                                else if (r != ExchangeResult::acknowledged)
@@ -214,7 +215,7 @@ LinkRequest McaStopRequest(SharedState& s, Form& f)
 
 void McaStopClick(SharedState& s, Form& f)
 {
-    McaStopPress(s, f);
+    McaStopPress(f);
     RunInline(McaStopRequest(s, f));
 }
 
@@ -303,7 +304,6 @@ LinkRequest Timer1Request(SharedState& s, Form& f)
         return scanTickRequest(s, f);
     // No tick may start while the analyser is being read.
     f.Timer1.enabled = false;
-    const int acquiring = s.Acquiring;
     return MakeLinkRequest<McaTickRead>(
         [port = PortOf(s), channels = s.ChannelCount, presetTime = s.McaSettings.presetTime,
          taken = s.AnalyserProgress] {
@@ -313,9 +313,8 @@ LinkRequest Timer1Request(SharedState& s, Form& f)
                 read.last = readFinal(port, read.poll.channels);
             return read;
         },
-        [&s, &f, acquiring](const McaTickRead& read) {
-            // A Stop pressed while the read was out has ended polling: the timer stays off.
-            f.Timer1.enabled = acquiring == 0 || s.Acquiring != 0;
+        [&s, &f](const McaTickRead& read) {
+            f.Timer1.enabled = true;
             takeMcaTick(s, f, read.poll, read.last ? &*read.last : nullptr);
         });
 }

@@ -38,8 +38,9 @@ void McaClearClick(SharedState& s, Form& f);
 // thread. The Click and Timer functions above run them inline.
 LinkRequest McaStartRequest(SharedState& s, Form& f);
 // What a Stop press does at once, before its "$S;" can go out: the host's
-// polling ends, so no tick is asked for after it.
-void McaStopPress(SharedState& s, Form& f);
+// polling ends (Timer1 off), so no tick is asked for after it. Acquiring goes
+// to 0 when the Stop's turn comes, whatever the analyser answers.
+void McaStopPress(Form& f);
 LinkRequest McaStopRequest(SharedState& s, Form& f);
 LinkRequest McaClearRequest(SharedState& s, Form& f);
 // An MCA tick: Timer1 stays off while its read is out; when the read comes

@@ -42,6 +42,7 @@ void LinkSession::tick()
     if (tickPending_)
         return;
     tickPending_ = true;
+    stoppedSinceTick_ = false;
     if (s_.io.clock != nullptr)
         tickAskedMs_ = s_.io.clock->monotonicMs();
     queue_.submit([this] {
@@ -56,7 +57,12 @@ void LinkSession::tick()
             return LinkRequest{};
         }
         request.take = [this, take = std::move(request.take)] {
-            atBoundary(take);
+            atBoundary([&] {
+                take();
+                // A Stop pressed while the read was out has ended polling.
+                if (stoppedSinceTick_)
+                    f_.Timer1.enabled = false;
+            });
             tickTaken();
         };
         return request;
@@ -65,7 +71,8 @@ void LinkSession::tick()
 
 void LinkSession::stop()
 {
-    atBoundary([this] { McaStopPress(s_, f_); });
+    stoppedSinceTick_ = true;
+    atBoundary([this] { McaStopPress(f_); });
     submit(McaStopRequest);
 }
 

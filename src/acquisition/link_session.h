@@ -29,7 +29,9 @@ public:
     // longer than Timer1's interval is followed by the next one at once, so
     // polling keeps up with what the link can carry.
     void tick();
-    // Stop: polling ends now; "$S;" goes out after what is before it.
+    // Stop: polling ends now (no tick is asked for, the read out is the
+    // last); "$S;" goes out after what is before it, and Acquiring goes to 0
+    // then, whatever the analyser answers.
     void stop();
     // A command split into a request.
     void submit(RequestHandler request);
@@ -53,6 +55,7 @@ private:
     Boundary boundary_;
     LinkQueue queue_;
     bool tickPending_ = false; // a tick is waiting or its read is out
+    bool stoppedSinceTick_ = false;
     std::int64_t tickAskedMs_ = 0;
     std::function<void()> afterTick_;
 };

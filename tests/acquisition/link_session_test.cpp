@@ -15,6 +15,7 @@
 #include "acquisition/mca_setup_click.h"
 #include "device/commands.h"
 #include "device/sim_link.h"
+#include "display/x_axis.h"
 #include "support/link_executors.h"
 #include "support/scripted_dialogs.h"
 
@@ -57,22 +58,22 @@ TEST(LinkSession, CommandsPressedDuringARead)
     EXPECT_FALSE(f.Timer1.enabled);
 
     session.submit(McaClearRequest);
+    session.submit(ExpandRequest); // the analyser drives the display: its window goes out and is read back
     session.stop();
     session.submit(McaStartRequest);
     // Stop has ended the host's polling already; nothing has reached the analyser.
-    EXPECT_EQ(s.Acquiring, 0);
     EXPECT_FALSE(f.Timer1.enabled);
     EXPECT_TRUE(link.sim.commandsReceived().empty());
     EXPECT_EQ(held.held(), 1u);
 
     held.finishAll();
     const std::vector<std::string>& sent = link.sim.commandsReceived();
-    ASSERT_GE(sent.size(), 4u);
-    const std::vector<std::string> last(sent.end() - 3, sent.end());
-    EXPECT_EQ(last, (std::vector<std::string>{"$C;", "$S;", "$G;"}));
-    for (std::string_view c : {kClearMcaCommand, kStopCommand, kStartMcaCommand})
+    ASSERT_GE(sent.size(), 6u);
+    const std::vector<std::string> last(sent.end() - 5, sent.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"$C;", "$E;", "$R0;", "$S;", "$G;"}));
+    for (std::string_view c : {kClearMcaCommand, kExpandCommand, kStopCommand, kStartMcaCommand})
         EXPECT_EQ(count(sent, c), 1) << c;
-    EXPECT_EQ(count(sent, kReadStatusCommand), 1);
+    EXPECT_EQ(count(sent, kReadStatusCommand), 2); // the tick's and the window's
     // The read was taken before the Clear: the spectrum shown is the cleared one.
     EXPECT_EQ(totalOf(s), 0);
     EXPECT_EQ(s.AnalyserProgress.totalCounts, 0);
@@ -140,9 +141,7 @@ TEST_F(MuteOnTheLinkThread, TheWindowStaysFreeAndStopEndsPollingAtOnce)
     EXPECT_EQ(s.Acquiring, 1);
 
     session.stop();
-    EXPECT_EQ(s.Acquiring, 0);
     EXPECT_FALSE(f.Timer1.enabled);
-    session.tick(); // the timer is off: nothing more is asked
     EXPECT_EQ(session.queue().waiting(), 1u); // the "$S;" only
 
     gate.open();
@@ -152,10 +151,14 @@ TEST_F(MuteOnTheLinkThread, TheWindowStaysFreeAndStopEndsPollingAtOnce)
     EXPECT_FALSE(f.Timer1.enabled);
     EXPECT_EQ(f.Edit1.text, kNoResponseMessage);
     EXPECT_EQ(s.LiveSpectrum, before); // what was measured stays
-    const std::vector<std::string>& sent = link.sim.commandsReceived();
+    const std::vector<std::string> sent = link.sim.commandsReceived();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), kStopCommand);
     EXPECT_EQ(count(sent, kStopCommand), 1);
+    // Polling has ended: a late timer event asks for nothing.
+    session.tick();
+    EXPECT_TRUE(session.queue().idle());
+    EXPECT_EQ(link.sim.commandsReceived(), sent);
 }
 
 TEST_F(MuteOnTheLinkThread, ClosingWaitsOnlyForTheExchangeInFlight)
