@@ -39,6 +39,7 @@ class NoDialogs final : public Dialogs {
     bool runMcaSetUp(McaSettings&) override { return false; }
     bool runScanSetUp(ScanSettings&) override { return false; }
     CloseAnswer askSaveBeforeClose() override { return CloseAnswer::cancel; }
+    bool askRecoverMeasurement(const std::string&) override { return false; }
 };
 
 void BM_ActivityArithmetic(benchmark::State& state)

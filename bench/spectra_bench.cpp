@@ -3,10 +3,15 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
 #include <vector>
 
+#include "platform/clock.h"
+#include "spectra/recovery_keeper.h"
 #include "spectra/spectrum_file.h"
 #include "spectra/spectrum_header_codec.h"
+#include "state/shared_state.h"
+#include "support/gui_bench_main.h"
 
 namespace {
 
@@ -69,6 +74,26 @@ void BM_EncodeParse4096(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeParse4096)->Unit(benchmark::kMicrosecond);
 
+// One autosave of the recovery file while acquiring: the header a save would
+// give, the counts on display, the same synced replace. 2048 channels make the
+// 9 KiB file of the usual set-up, 4096 the largest.
+void BM_RecoveryAutosave(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    SystemClock clock;
+    RecoveryKeeper keeper(dir.filePath("state/recovery.dat").toStdString(), 5 * 60 * 1000, clock);
+    auto s = std::make_unique<SharedState>();
+    s->ChannelCount = static_cast<std::int32_t>(state.range(0));
+    for (std::size_t i = 0; i < s->LiveSpectrum.size(); ++i)
+        s->LiveSpectrum[i] = static_cast<std::int32_t>((i * 7919) % 50000);
+    for (auto _ : state) {
+        if (!keeper.write(*s))
+            state.SkipWithError("the recovery file was not written");
+    }
+    state.SetBytesProcessed(state.iterations() * (1024 + 4 * state.range(0)));
+}
+BENCHMARK(BM_RecoveryAutosave)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return detkit::runGuiBenchmarks(argc, argv); }

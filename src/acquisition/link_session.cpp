@@ -24,7 +24,7 @@ void LinkSession::tickDone()
 {
     tickPending_ = false;
     if (afterTick_)
-        afterTick_();
+        atBoundary(afterTick_);
 }
 
 void LinkSession::tickTaken()
@@ -69,20 +69,25 @@ void LinkSession::tick()
     });
 }
 
-void LinkSession::stop()
+void LinkSession::stop(std::function<void()> after)
 {
     stoppedSinceTick_ = true;
     atBoundary([this] { McaStopPress(f_); });
-    submit(McaStopRequest);
+    submit(McaStopRequest, std::move(after));
 }
 
-void LinkSession::submit(RequestHandler request)
+void LinkSession::submit(RequestHandler request, std::function<void()> after)
 {
-    queue_.submit([this, request = std::move(request)] {
+    queue_.submit([this, request = std::move(request), after = std::move(after)] {
         LinkRequest r;
         atBoundary([&] { r = request(s_, f_); });
-        if (r.take)
-            r.take = [this, take = std::move(r.take)] { atBoundary(take); };
+        if (r.take || after)
+            r.take = [this, take = std::move(r.take), after] {
+                if (take)
+                    atBoundary(take);
+                if (after)
+                    atBoundary(after);
+            };
         return r;
     });
 }

@@ -32,9 +32,10 @@ public:
     // Stop: polling ends now (no tick is asked for, the read out is the
     // last); "$S;" goes out after what is before it, and Acquiring goes to 0
     // then, whatever the analyser answers.
-    void stop();
-    // A command split into a request.
-    void submit(RequestHandler request);
+    void stop(std::function<void()> after = {});
+    // A command split into a request; `after`, when given, runs once its
+    // result is taken (at once when it sent nothing).
+    void submit(RequestHandler request, std::function<void()> after = {});
     // A command run whole at its turn, on the UI thread, while the link is idle.
     void submitWhole(Handler handler);
 

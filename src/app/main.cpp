@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 
 #include "analysis/analyze_command.h"
@@ -20,7 +21,9 @@
 #include "app/measure.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/qt_dialogs.h"
 #include "app/qt_options.h"
+#include "app/recovery_settings.h"
 #include "app/shell.h"
 #include "platform/convert.h"
 
@@ -141,7 +144,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     int code = 0;
     try {
-        Program program(options);
+        QSettings settings(kSettingsOrganization, kSettingsApplication);
+        Program program(options, loadRecoverySettings(settings));
         program.window().show();
         program.afterShow();
         code = app.exec();

@@ -61,6 +61,8 @@ class MeasureDialogs final : public Dialogs {
     bool runScanSetUp(ScanSettings&) override { return false; }
     // The measurement is saved to the output before anything closes.
     CloseAnswer askSaveBeforeClose() override { return CloseAnswer::discard; }
+    // A measurement without a window offers no recovery.
+    bool askRecoverMeasurement(const std::string&) override { return false; }
 
   private:
     const MeasureRequest& request_;

@@ -32,13 +32,15 @@
 #include "spectra/close_query.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
+#include "spectra/recovery_keeper.h"
 #include "spectra/snapshot_overlay.h"
 #include "spectra/spectrum_file.h"
 #include "spectra/spectrum_info.h"
 
 namespace detkit {
 
-Program::Program(const Options& options) : options_(options), state_(std::make_unique<SharedState>())
+Program::Program(const Options& options, const RecoverySettings& recovery)
+    : options_(options), state_(std::make_unique<SharedState>())
 {
     state_->io.clock = &clock_;
     AnalyserLink link = makeAnalyserLink(options, clock_);
@@ -48,6 +50,10 @@ Program::Program(const Options& options) : options_(options), state_(std::make_u
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
     state_->io.dialogs = dialogs_.get();
+    // A screenshot is no measurement of the operator's: it neither asks nor writes.
+    if (!recovery.folder.empty() && options.screenshot.empty())
+        recovery_ = std::make_unique<RecoveryKeeper>(recovery.filePath(),
+                                                      std::int64_t{recovery.autosaveMinutes} * 60 * 1000, clock_);
     linkThread_ = startLinkThread(*window_);
     link_ = std::make_unique<LinkSession>(*state_, form_, *linkThread_,
                                           [w = window_.get()](const std::function<void()>& part) { w->run(part); });
@@ -76,11 +82,20 @@ void Program::wireHandlers()
         if (AskMcaSetUp(s))
             link.submit(McaSetUpRequest);
     });
-    w.onClick("McaStart", [&link] { link.submit(McaStartRequest); });
-    w.onClick("McaStop", [&link] { link.stop(); });
-    w.onClick("McaClear", [&link] { link.submit(McaClearRequest); });
+    w.onClick("McaStart", [this, &link] { link.submit(McaStartRequest, [this] { recoveryAfterTick(); }); });
+    w.onClick("McaStop", [this, &link] { link.stop([this] { recoveryAfterTick(); }); });
+    w.onClick("McaClear", [this, &link] { link.submit(McaClearRequest, [this] { recoveryAfterSaveOrClear(); }); });
+    // The recovery file looks at the state once the tick has taken its read.
     w.setTimer1Handler([&link] { link.tick(); });
-    w.setCloseQuery([&s, &f] { return FormCloseQuery(s, f); });
+    link.setAfterTick([this] { recoveryAfterTick(); });
+    w.setCloseQuery([this, &s, &f] {
+        const bool unsaved = HoldsUnsavedMeasurement(s);
+        const bool closes = FormCloseQuery(s, f);
+        // Saved, or let go with Discard: a crash could not lose it now.
+        if (closes && unsaved && recovery_)
+            recovery_->discard();
+        return closes;
+    });
     w.onClick("ClockSYNC1", [&link] { link.submit(ClockSYNC1Request); });
     w.onClick("LogDisp", [&link] { link.submit(LogDispRequest); });
     w.onClick("AutoVfs", [&link] { link.submit(AutoVfsRequest); });
@@ -91,10 +106,10 @@ void Program::wireHandlers()
         link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btPrev); });
     });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
-    w.onClick("Write1", [&s, &f] { Write1Click(s, f); });
+    w.onClick("Write1", [this, &s, &f] { Write1Click(s, f); recoveryAfterSaveOrClear(); });
     w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
     w.onClick("ExportAs1", [&s, &f] { ExportAs1Click(s, f); });
-    w.onClick("SaveSpec", [&s, &f] { SaveSpecClick(s, f); });
+    w.onClick("SaveSpec", [this, &s, &f] { SaveSpecClick(s, f); recoveryAfterSaveOrClear(); });
     w.onClick("ReadSpec", [&s, &f] { ReadSpecClick(s, f); });
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
@@ -113,6 +128,18 @@ void Program::wireHandlers()
     wirePrintButtons();
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
+}
+
+void Program::recoveryAfterTick()
+{
+    if (recovery_)
+        recovery_->afterTick(*state_);
+}
+
+void Program::recoveryAfterSaveOrClear()
+{
+    if (recovery_)
+        recovery_->afterSaveOrClear(*state_);
 }
 
 void Program::wireAnalysis()
@@ -198,6 +225,8 @@ void Program::wireViewHandlers()
 
 void Program::afterShow()
 {
+    if (recovery_)
+        window_->run([this] { recovery_->offerRecovery(*state_, form_); });
     if (options_.autostart) {
         // As an operator would: OpenMCA, then Start.
         window_->run([this] {

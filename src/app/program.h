@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_printing.h"
+#include "app/recovery_settings.h"
 #include "platform/clock.h"
 #include "state/form.h"
 #include "device/usb_serial_driver.h"
@@ -20,7 +21,9 @@ class SimulatedAnalyser;
 
 class Program {
 public:
-    explicit Program(const Options& options);
+    // `recovery`: where the recovery file lives (none when its folder is
+    // empty, and never for --screenshot) and how often it is written.
+    explicit Program(const Options& options, const RecoverySettings& recovery = {});
     ~Program();
 
     TForm1& window() { return *window_; }
@@ -33,6 +36,9 @@ private:
     void wirePrintButtons();
     // Window, cursor, regions, calibration and FWHM controls.
     void wireViewHandlers();
+    // The recovery file follows the acquisition, the saves and the Clears.
+    void recoveryAfterTick();
+    void recoveryAfterSaveOrClear();
 
     Options options_;
     SystemClock clock_;
@@ -43,6 +49,7 @@ private:
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<QtDialogs> dialogs_;
     QtPrintService printer_;
+    std::unique_ptr<RecoveryKeeper> recovery_;
     std::unique_ptr<LinkSession> link_;
     // Last: the first to go, waiting only for the exchange in flight.
     std::unique_ptr<ThreadLinkExecutor> linkThread_;

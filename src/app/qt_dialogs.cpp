@@ -136,4 +136,16 @@ CloseAnswer QtDialogs::askSaveBeforeClose()
     return CloseAnswer::cancel;  // Cancel, Escape or the box's own close
 }
 
+bool QtDialogs::askRecoverMeasurement(const std::string& when)
+{
+    // Escape and the close box recover too: nothing is lost by them, and
+    // only a plain No lets the measurement go.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("detkit"),
+                    QStringLiteral("Recover the unsaved measurement of %1?").arg(QString::fromStdString(when)),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Yes);
+    return box.exec() != QMessageBox::No;
+}
+
 }  // namespace detkit

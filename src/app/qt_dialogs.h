@@ -26,6 +26,7 @@ public:
     bool runMcaSetUp(McaSettings& settings) override;
     bool runScanSetUp(ScanSettings& settings) override;
     CloseAnswer askSaveBeforeClose() override;
+    bool askRecoverMeasurement(const std::string& when) override;
 
     // "spectrum(*.dat)|*.dat" -> "spectrum(*.dat)" as a Qt name filter.
     static std::string qtNameFilter(const std::string& filter);

@@ -26,6 +26,20 @@ std::string fileNameOf(std::string_view path)
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+WriteResult writeSpectrumOnDisplay(const SharedState& s, const SpectrumHeader& header, const std::string& path,
+                                   const ChunkWriter& writeChunk)
+{
+    // A channel count outside 0..4096 cannot come from the analyser; refuse it
+    // rather than read past LiveSpectrum.
+    if (s.ChannelCount < 0 || s.ChannelCount > kMaxChannels) {
+        WriteResult w;
+        w.reason = "no spectrum has " + std::to_string(s.ChannelCount) + " channels";
+        return w;
+    }
+    const auto counts = std::span<const std::int32_t>(s.LiveSpectrum).first(static_cast<std::size_t>(s.ChannelCount));
+    return writeSpectrumFile(path, header, counts, writeChunk);
+}
+
 std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk)
 {
     const auto path = s.io.dialogs->saveFileName(spectrumDialog());
@@ -35,16 +49,7 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
     s.DataFileName = fileNameOf(*path);
 
     FillHeader(s);
-    WriteResult w;
-    // A channel count outside 0..4096 cannot come from the analyser; refuse it
-    // rather than read past LiveSpectrum.
-    if (s.ChannelCount < 0 || s.ChannelCount > kMaxChannels) {
-        w.reason = "no spectrum has " + std::to_string(s.ChannelCount) + " channels";
-    } else {
-        const auto counts =
-            std::span<const std::int32_t>(s.LiveSpectrum).first(static_cast<std::size_t>(s.ChannelCount));
-        w = writeSpectrumFile(s.FilePath, s.WorkingHeader, counts, writeChunk);
-    }
+    const WriteResult w = writeSpectrumOnDisplay(s, s.WorkingHeader, s.FilePath, writeChunk);
     if (!w.ok)
         f.Edit1.text = kFileWriteError;
     else
@@ -115,11 +120,16 @@ bool Read1Click(SharedState& s, Form& f)
         f.Edit1.text = kFileReadError;
         return false;
     }
+    showReadResult(s, f, r);
+    return r.ok;
+}
+
+void showReadResult(SharedState& s, Form& f, const ReadResult& r)
+{
     takeReadResult(s, f, r);
     // Accepted or refused, the plot goes to the log scale and is redrawn.
     BuildLogBackground(s);
     PaintBox1Paint(s, f);
-    return r.ok;
 }
 
 void ReadSpecClick(SharedState& s, Form& f)

@@ -30,6 +30,11 @@ void SaveSpecClick(SharedState& s, Form& f);
 // writeSpectrumFile) and tells what happened, with the reason of a failure,
 // to a caller that prints it; nothing when the operator cancelled.
 std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWriter& writeChunk = {});
+// The spectrum on display (ChannelCount counts of LiveSpectrum) under
+// `header` to `path`, through writeSpectrumFile; a channel count no spectrum
+// has is refused with its reason.
+WriteResult writeSpectrumOnDisplay(const SharedState& s, const SpectrumHeader& header, const std::string& path,
+                                   const ChunkWriter& writeChunk = {});
 
 // Reads a file the operator chooses onto the display and, with a memory view
 // selected, into that slot; a refused file shows its whole-block count in
@@ -38,6 +43,8 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
 bool Read1Click(SharedState& s, Form& f);
 // What Read1Click does with a file once read: the state changes, no redraw.
 void takeReadResult(SharedState& s, Form& f, const ReadResult& r);
+// takeReadResult, then the log scale and the redraw, as after a read.
+void showReadResult(SharedState& s, Form& f, const ReadResult& r);
 
 // Clears the activity result, views Mem1 and reads a file into it.
 void ReadSpecClick(SharedState& s, Form& f);

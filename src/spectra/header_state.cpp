@@ -8,7 +8,12 @@ namespace detkit {
 
 void FillHeader(SharedState& s)
 {
-    SpectrumHeader& h = s.WorkingHeader;
+    s.WorkingHeader = FilledHeader(s);
+}
+
+SpectrumHeader FilledHeader(const SharedState& s)
+{
+    SpectrumHeader h = s.WorkingHeader;
     h.channels = static_cast<std::int16_t>(s.ChannelCount);
     setHeaderText(h.maker, kMakerText);
 
@@ -31,6 +36,7 @@ void FillHeader(SharedState& s)
     h.liveTime = s.AcquisitionTimes.liveTime;
     h.realTime = s.AcquisitionTimes.realTime;
     h.presetTime = s.AcquisitionTimes.presetTime;
+    return h;
 }
 
 void ApplyTimesAndCalibration(SharedState& s, const SpectrumHeader& h)

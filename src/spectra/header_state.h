@@ -11,6 +11,9 @@ namespace detkit {
 // 16 regions (low 16 bits), and the three times (0.1 s). Everything else in
 // WorkingHeader (date, comment, sample ID, reserved bytes) stays as it is.
 void FillHeader(SharedState& s);
+// WorkingHeader as FillHeader would leave it, without changing it: for a
+// copy written behind the operator's back (the recovery file).
+SpectrumHeader FilledHeader(const SharedState& s);
 
 // Takes the times, the calibration and the ROI limits and colours from `h`.
 // A marker of exactly 1.0 means "no calibration stored" and leaves the one in

@@ -49,6 +49,9 @@ public:
     virtual bool runScanSetUp(ScanSettings& settings) = 0;
     // Asked before the window closes on a measurement not yet saved.
     virtual CloseAnswer askSaveBeforeClose() = 0;
+    // Asked at start when a recovery file holds a measurement that was never
+    // saved: "Recover the unsaved measurement of <when>?"; true for Yes.
+    virtual bool askRecoverMeasurement(const std::string& when) = 0;
 };
 
 }  // namespace detkit

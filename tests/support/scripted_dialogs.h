@@ -26,6 +26,9 @@ public:
 
     // Answers to "Save the spectrum before closing?"; an empty queue answers Cancel.
     std::deque<CloseAnswer> closeAnswers;
+    // Answers to "Recover the unsaved measurement of <when>?"; an empty queue answers No.
+    std::deque<bool> recoverAnswers;
+    std::vector<std::string> recoverAsked; // the <when> of each question
 
     std::vector<FileDialogOptions> openCalls;
     std::vector<FileDialogOptions> saveCalls;
@@ -73,6 +76,16 @@ public:
             return CloseAnswer::cancel;
         const CloseAnswer a = closeAnswers.front();
         closeAnswers.pop_front();
+        return a;
+    }
+
+    bool askRecoverMeasurement(const std::string& when) override
+    {
+        recoverAsked.push_back(when);
+        if (recoverAnswers.empty())
+            return false;
+        const bool a = recoverAnswers.front();
+        recoverAnswers.pop_front();
         return a;
     }
 
