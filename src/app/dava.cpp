@@ -248,6 +248,8 @@ void TForm1::buildControls(QWidget* c)
     make<QPushButton>(bq, "ExpertMode", QRect(4, 34, 80, 24), "Re Calic");
     make<QPushButton>(bq, "BGfile", QRect(90, 34, 84, 24), "BG File");
     make<QPushButton>(bq, "BqCalic", QRect(4, 70, 170, 36), "  Bq. Calic");
+    // In the free strip under the calculation, clear of every other control.
+    make<QPushButton>(bq, "ResultDetails", QRect(4, 108, 170, 18), "Result details…");
     pages->setCurrentWidget(bq);
 
     auto* edit1 = make<QLineEdit>(c, "Edit1", QRect(540, 362, 184, 20), "Status");
@@ -335,6 +337,7 @@ void TForm1::buildMenu()
     menuItem(calic, "BGSubtruct1", "BGSubtruct");
     menuItem(calic, "DataComp1", "DataComp");
     menuItem(calic, "BqCalic1", "Bq Calic");
+    menuItem(calic, "ResultDetails1", "Result details"); // limits, verdict, sample mass
 
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");
@@ -455,6 +458,8 @@ void TForm1::run(const std::function<void()>& handler, Refresh refresh)
     } catch (...) {
         showError_(QString());
     }
+    if (runDepth_ == 1 && afterHandler_)
+        afterHandler_();
     showForm(refresh);
 }
 

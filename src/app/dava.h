@@ -54,6 +54,9 @@ public:
     void onScroll(std::function<void(ScrollCode, int&)> handler);
     // What a tick of Timer1 runs; set by the program once acquisition is wired.
     void setTimer1Handler(std::function<void()> tick) { tick_ = std::move(tick); }
+    // Run after every outermost handler, before the form is shown: for the
+    // windows that follow the state (the result details).
+    void setAfterHandler(std::function<void()> after) { afterHandler_ = std::move(after); }
     // Asked by the close box and "&Exit" before closing; false keeps the window.
     void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
 
@@ -99,6 +102,7 @@ private:
     QTimer* timer1_ = nullptr;
     std::function<void()> tick_;
     std::function<bool()> closeQuery_;
+    std::function<void()> afterHandler_;
     std::function<void(ScrollCode, int&)> scroll_;
     std::function<void(const QString&)> showError_;
     std::vector<Binding> bindings_;

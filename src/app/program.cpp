@@ -11,6 +11,7 @@
 #include "app/analyser_driver.h"
 #include "app/link_thread.h"
 #include "app/paint_box_widget.h"
+#include "app/result_details_window.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
 #include "acquisition/mca_setup_click.h"
@@ -65,6 +66,9 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
 
 Program::~Program()
 {
+    // Gone while the main window is whole: a field of it that loses the focus
+    // as it closes may still hand its text to the main window's handlers.
+    delete details_;
     // The exchange in flight ends; commands still queued are dropped, and
     // nothing comes back to the window after this.
     linkThread_.reset();
@@ -126,6 +130,8 @@ void Program::wireHandlers()
     });
     wireAnalysis();
     wirePrintButtons();
+    details_ = new ResultDetailsWindow(s, &w);
+    wireResultDetails(w, *details_, s, f);
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }

@@ -18,6 +18,7 @@
 namespace detkit {
 
 class SimulatedAnalyser;
+class ResultDetailsWindow;
 
 class Program {
 public:
@@ -48,6 +49,7 @@ private:
     Form form_;
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<QtDialogs> dialogs_;
+    ResultDetailsWindow* details_ = nullptr; // owned by the main window
     QtPrintService printer_;
     std::unique_ptr<RecoveryKeeper> recovery_;
     std::unique_ptr<LinkSession> link_;

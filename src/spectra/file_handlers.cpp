@@ -7,6 +7,7 @@
 #include "display/vertical_scale.h"
 #include "spectra/header_state.h"
 #include "spectra/memory_view.h"
+#include "spectra/sample_record.h"
 #include "state/dialogs.h"
 
 namespace detkit {
@@ -50,10 +51,13 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
 
     FillHeader(s);
     const WriteResult w = writeSpectrumOnDisplay(s, s.WorkingHeader, s.FilePath, writeChunk);
-    if (!w.ok)
+    if (!w.ok) {
         f.Edit1.text = kFileWriteError;
-    else
-        s.UnsavedAcquisition = 0;
+        return w;
+    }
+    s.UnsavedAcquisition = 0;
+    // The mass and container travel beside the spectrum, never inside it.
+    keepSampleRecordWith(s, f, s.FilePath);
     return w;
 }
 
@@ -120,6 +124,9 @@ bool Read1Click(SharedState& s, Form& f)
         f.Edit1.text = kFileReadError;
         return false;
     }
+    // A file read into memory 1 is the sample: its mass and container come along.
+    if (r.ok && selectedView(f) == viewMem1)
+        takeSampleRecord(s, f, s.FilePath);
     showReadResult(s, f, r);
     return r.ok;
 }

@@ -22,7 +22,8 @@ std::string fileNameOf(std::string_view path);
 
 // Saves LiveSpectrum (ChannelCount counts) under WorkingHeader, freshly filled
 // from the state, to a file the operator chooses. The old file is replaced only
-// by a complete new one; any failure sets Edit1 to "File Write Error !".
+// by a complete new one; any failure sets Edit1 to "File Write Error !". A
+// saved spectrum gets the sample's mass and container in its side file.
 // Both redraw at once, so the readout shows the new name.
 void Write1Click(SharedState& s, Form& f);
 void SaveSpecClick(SharedState& s, Form& f);
@@ -38,7 +39,8 @@ WriteResult writeSpectrumOnDisplay(const SharedState& s, const SpectrumHeader& h
 
 // Reads a file the operator chooses onto the display and, with a memory view
 // selected, into that slot; a refused file shows its whole-block count in
-// Edit1 and resets WorkingHeader to McaHeader. Redraws on the log scale.
+// Edit1 and resets WorkingHeader to McaHeader. Redraws on the log scale. A
+// file accepted into memory 1 brings its side file's mass and container.
 // True when a file was read and accepted.
 bool Read1Click(SharedState& s, Form& f);
 // What Read1Click does with a file once read: the state changes, no redraw.

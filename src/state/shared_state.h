@@ -149,6 +149,9 @@ struct PlotSurfaces {
     std::array<std::int32_t, kPlotWidth> TraceBottom{};
 };
 
+// The standard beaker's sample mass, kg.
+inline constexpr float kDefaultSampleMassKg = 0.748f;
+
 enum MemoryView : int { viewMca = 0, viewMem1 = 1, viewMem2 = 2, viewMem3 = 3 };
 
 struct SharedState {
@@ -199,8 +202,12 @@ struct SharedState {
     std::int32_t CoefficientSet = 0;
     // The sample weighed by the operator (kg) and its container; 0.748 kg,
     // the standard beaker, when nobody types one.
-    float SampleMassKg = 0.748f;
+    float SampleMassKg = kDefaultSampleMassKg;
     std::string SampleContainer;
+    // The spectrum file whose side file keeps the two (empty: none yet), and
+    // the last word about that side file (a corrupt one, a failed write).
+    std::string SampleFilePath;
+    std::string SampleRecordNote;
     std::int32_t ResultsShown = 0;
     Spectrum SmoothScratch{};
     std::array<AnalysisSource, 2> AnalysisSources{}; // memories 1 and 2

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/qt_dialogs.h"
+#include "support/temporary_settings.h"
 
 namespace detkit {
 namespace {
@@ -22,19 +23,9 @@ class FileDialogFolders : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
         ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
         ASSERT_TRUE(QDir(home.path()).mkpath("soil"));
         ASSERT_TRUE(QDir(home.path()).mkpath("water"));
-    }
-    void TearDown() override
-    {
-        qputenv("HOME", savedHome);
-        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     // Runs `dialog`; the operator notes the folder it opened in, then picks
@@ -59,9 +50,8 @@ class FileDialogFolders : public ::testing::Test {
 
     QString path(const QString& name) const { return QDir(home.path()).absoluteFilePath(name); }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    QByteArray savedConfig;
+    test::TemporarySettings settings;
+    QTemporaryDir& home = settings.home;
     const FileDialogOptions spectrum{"spectrum(*.dat)|*.dat", "dat"};
     const FileDialogOptions text{"Spectrumn(*.txt)|*.txt", "txt"};
 };

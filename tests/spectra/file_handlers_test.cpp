@@ -387,7 +387,9 @@ TEST_F(FileHandlers, SaveUnderAFileSizeLimitFailsAndKeepsTheOldFile)
                                   ": file too large for this system's limit\n");
             EXPECT_EQ(test::readRaw(target), old);
         }
-        EXPECT_EQ(test::entriesOf(dir), QStringList{"keep.dat"}); // no temporary file left
+        // No temporary file left; a spectrum saved has its sample's side file beside it.
+        const QStringList expected = row.fits ? QStringList{"keep.dat", "keep.dat.json"} : QStringList{"keep.dat"};
+        EXPECT_EQ(test::entriesOf(dir), expected);
     }
 }
 

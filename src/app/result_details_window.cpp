@@ -1,0 +1,388 @@
+#include "app/result_details_window.h"
+
+#include <cmath>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/dava.h"
+#include "app/qt_dialogs.h"
+#include "app/result_settings.h"
+#include "display/plot.h"
+#include "platform/convert.h"
+#include "platform/format.h"
+
+namespace detkit {
+
+namespace {
+
+constexpr int kGap = 8; // between the main window and this one
+
+template <class W>
+W* named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A typed number; nothing for anything else.
+std::optional<double> typedNumber(const QLineEdit* edit)
+{
+    try {
+        return StrToFloat(edit->text().toStdString());
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+} // namespace
+
+ResultDetailsWindow::ResultDetailsWindow(const SharedState& state, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), s_(state), main_(mainWindow)
+{
+    setObjectName("ResultDetailsWindow");
+    setWindowTitle("Result details");
+    build();
+    refresh();
+}
+
+ResultDetailsWindow::~ResultDetailsWindow() = default;
+
+void ResultDetailsWindow::build()
+{
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetFixedSize); // the operator does not resize it: it fits its content
+
+    auto* sample = named<QGroupBox>(this, "DetailsSample");
+    sample->setTitle("Sample");
+    auto* sampleRow = new QHBoxLayout(sample);
+    sampleRow->addWidget(new QLabel("Mass (kg):"));
+    mass_ = named<QLineEdit>(sample, "SampleMass");
+    mass_->setFixedWidth(70);
+    sampleRow->addWidget(mass_);
+    sampleRow->addSpacing(12);
+    sampleRow->addWidget(new QLabel("Container:"));
+    container_ = named<QLineEdit>(sample, "SampleContainer");
+    container_->setPlaceholderText("optional");
+    container_->setMaxLength(200);
+    sampleRow->addWidget(container_, 1);
+    connect(mass_, &QLineEdit::editingFinished, this, [this] { sampleEdited(); });
+    connect(container_, &QLineEdit::editingFinished, this, [this] { sampleEdited(); });
+    top->addWidget(sample);
+
+    auto* judge = named<QGroupBox>(this, "DetailsSettings");
+    judge->setTitle("Judged with");
+    auto* grid = new QGridLayout(judge);
+    grid->addWidget(new QLabel("k:"), 0, 0);
+    k_ = named<QLineEdit>(judge, "DetailsK");
+    k_->setFixedWidth(60);
+    grid->addWidget(k_, 0, 1);
+    grid->addWidget(new QLabel("Coefficient uncertainty (%):"), 0, 2);
+    urel_ = named<QLineEdit>(judge, "DetailsUrel");
+    urel_->setFixedWidth(60);
+    grid->addWidget(urel_, 0, 3);
+    grid->addWidget(new QLabel("Limit:"), 1, 0);
+    category_ = named<QComboBox>(judge, "DetailsCategory");
+    for (const LimitCategory& c : LimitCategories)
+        category_->addItem(c.name);
+    grid->addWidget(category_, 1, 1, 1, 2);
+    grid->addWidget(new QLabel("User-defined (Bq/kg):"), 1, 3);
+    userLimit_ = named<QLineEdit>(judge, "DetailsUserLimit");
+    userLimit_->setFixedWidth(60);
+    grid->addWidget(userLimit_, 1, 4);
+    grid->setColumnStretch(5, 1);
+    for (QLineEdit* e : {k_, urel_, userLimit_})
+        connect(e, &QLineEdit::editingFinished, this, [this] { settingsEdited(); });
+    connect(category_, &QComboBox::activated, this, [this] { settingsEdited(); });
+    top->addWidget(judge);
+
+    summary_ = named<QLabel>(this, "DetailsSummary");
+    top->addWidget(summary_);
+    sections_ = new QVBoxLayout;
+    top->addLayout(sections_);
+    verdict_ = named<QLabel>(this, "DetailsVerdict");
+    QFont bold = verdict_->font();
+    bold.setBold(true);
+    verdict_->setFont(bold);
+    top->addWidget(verdict_);
+
+    auto* assistant = named<QGroupBox>(this, "DetailsAssistant");
+    assistant->setTitle("Counting time");
+    auto* a = new QVBoxLayout(assistant);
+    auto* targetRow = new QHBoxLayout;
+    targetRow->addWidget(new QLabel("Target y# (Bq/kg):"));
+    targetEdit_ = named<QLineEdit>(assistant, "DetailsTarget");
+    targetEdit_->setFixedWidth(70);
+    targetEdit_->setPlaceholderText("limit/4");
+    targetRow->addWidget(targetEdit_);
+    targetRow->addStretch(1);
+    a->addLayout(targetRow);
+    countingTime_ = named<QLabel>(assistant, "DetailsCountingTime");
+    countingTime_->setWordWrap(true);
+    a->addWidget(countingTime_);
+    connect(targetEdit_, &QLineEdit::editingFinished, this, [this] { targetEdited(); });
+    top->addWidget(assistant);
+
+    message_ = named<QLabel>(this, "DetailsMessage");
+    message_->setWordWrap(true);
+    message_->setFixedWidth(600);
+    top->addWidget(message_);
+    showSettings();
+}
+
+void ResultDetailsWindow::setSettings(const ResultDetailsSettings& settings)
+{
+    settings_ = settings;
+    showSettings();
+    refresh();
+}
+
+void ResultDetailsWindow::showSettings()
+{
+    k_->setText(q(Format("%.6g", settings_.limits.kAlpha)));
+    urel_->setText(q(Format("%.6g", settings_.limits.coefficientUrel * 100)));
+    category_->setCurrentText(q(settings_.category));
+    userLimit_->setText(q(Format("%.6g", settings_.userLimit)));
+    userLimit_->setEnabled(settings_.category == LimitCategories.back().name);
+}
+
+void ResultDetailsWindow::showSample()
+{
+    // Never under the operator's typing.
+    if (!mass_->hasFocus())
+        mass_->setText(q(sampleMassText(s_.SampleMassKg)));
+    if (!container_->hasFocus())
+        container_->setText(q(s_.SampleContainer));
+}
+
+void ResultDetailsWindow::refresh()
+{
+    view_ = resultDetailsView(s_, settings_, target_);
+    showSample();
+    setTextIfChanged(summary_, q(view_.sample + "; " + view_.settings));
+    showSections();
+    setTextIfChanged(verdict_, q(view_.ok ? view_.verdict : view_.message));
+    setTextIfChanged(countingTime_, q(view_.ok ? view_.countingTime : "After a calculation."));
+    if (!s_.SampleRecordNote.empty())
+        showMessage(s_.SampleRecordNote);
+}
+
+void ResultDetailsWindow::showSections()
+{
+    // One table per section, made the first time it appears; a section
+    // without rows (no calculation) keeps its table with empty cells.
+    for (const DetailsSection& section : view_.sections) {
+        // While acquiring this runs at every tick: an unchanged table stays as it is.
+        if (shown_.count(section.id) != 0 && shown_[section.id] == section)
+            continue;
+        shown_[section.id] = section;
+        QTableWidget*& table = tables_[section.id];
+        if (table == nullptr) {
+            auto* title = new QLabel(q(section.title), this);
+            sections_->addWidget(title);
+            table = new QTableWidget(static_cast<int>(section.rows.size()), static_cast<int>(section.columns.size()),
+                                     this);
+            table->setObjectName(q("DetailsTable_" + section.id));
+            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            table->setSelectionMode(QAbstractItemView::NoSelection);
+            table->setFocusPolicy(Qt::NoFocus);
+            table->verticalHeader()->hide();
+            table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            QStringList headings;
+            for (const std::string& c : section.columns)
+                headings << q(c);
+            table->setHorizontalHeaderLabels(headings);
+            sections_->addWidget(table);
+            QLabel*& note = notes_[section.id];
+            note = new QLabel(this);
+            note->setObjectName(q("DetailsNotes_" + section.id));
+            sections_->addWidget(note);
+        }
+        for (int r = 0; r < static_cast<int>(section.rows.size()); ++r)
+            for (int c = 0; c < static_cast<int>(section.rows[r].size()); ++c) {
+                auto* item = table->item(r, c);
+                if (item == nullptr) {
+                    item = new QTableWidgetItem;
+                    item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+                    table->setItem(r, c, item);
+                }
+                item->setText(q(section.rows[r][c]));
+            }
+        // Every cell whole: columns to their widest text, the table to its rows.
+        table->resizeColumnsToContents();
+        table->resizeRowsToContents();
+        int width = 2 * table->frameWidth();
+        for (int c = 0; c < table->columnCount(); ++c)
+            width += table->columnWidth(c);
+        int height = 2 * table->frameWidth() + table->horizontalHeader()->height();
+        for (int r = 0; r < table->rowCount(); ++r)
+            height += table->rowHeight(r);
+        table->setFixedSize(width, height);
+        QString notes;
+        for (const std::string& n : section.notes)
+            notes += (notes.isEmpty() ? "" : "\n") + q(n);
+        setTextIfChanged(notes_[section.id], notes);
+    }
+    // Before the first calculation there is no table: say why instead.
+    for (auto& [id, table] : tables_)
+        table->setVisible(view_.ok);
+}
+
+void ResultDetailsWindow::showMessage(const std::string& text)
+{
+    setTextIfChanged(message_, q(text));
+}
+
+void ResultDetailsWindow::sampleEdited()
+{
+    if (!editSample_)
+        return;
+    const SampleRecordEdit e = editSample_(mass_->text().toStdString(), container_->text().toStdString());
+    if (!e.message.empty() || !e.ok)
+        showMessage(e.message);
+    // A refused text gives way to the mass in force.
+    mass_->setText(q(sampleMassText(s_.SampleMassKg)));
+    container_->setText(q(s_.SampleContainer));
+    refresh();
+}
+
+void ResultDetailsWindow::settingsEdited()
+{
+    ResultDetailsSettings next = settings_;
+    const std::optional<double> k = typedNumber(k_);
+    const std::optional<double> urel = typedNumber(urel_);
+    const std::optional<double> user = typedNumber(userLimit_);
+    next.category = category_->currentText().toStdString();
+    std::string refused;
+    if (!k || !(*k > 0) || !(*k < 10))
+        refused = "k must be a number above 0 and below 10";
+    else if (!urel || !(*urel >= 0) || !(*urel < 100))
+        refused = "the coefficient uncertainty must be a percentage from 0 to below 100";
+    else if (!user || !(*user > 0) || !std::isfinite(*user))
+        refused = "the user-defined limit must be a number of Bq/kg above 0";
+    if (!refused.empty()) {
+        showMessage(refused + ": nothing changed.");
+        showSettings();
+        return;
+    }
+    next.limits.kAlpha = next.limits.kBeta = *k;
+    next.limits.coefficientUrel = *urel / 100;
+    next.userLimit = *user;
+    const bool changed = next.limits.kAlpha != settings_.limits.kAlpha ||
+                         next.limits.coefficientUrel != settings_.limits.coefficientUrel ||
+                         next.category != settings_.category || next.userLimit != settings_.userLimit;
+    settings_ = next;
+    showSettings();
+    if (!changed)
+        return;
+    showMessage({});
+    if (settingsChanged_)
+        settingsChanged_(settings_);
+    refresh();
+}
+
+void ResultDetailsWindow::targetEdited()
+{
+    if (targetEdit_->text().trimmed().isEmpty()) {
+        target_.reset();
+    } else {
+        const std::optional<double> t = typedNumber(targetEdit_);
+        if (!t || !(*t > 0) || !std::isfinite(*t)) {
+            showMessage("The target must be a number of Bq/kg above 0: nothing changed.");
+            targetEdit_->setText(target_ ? q(Format("%.6g", *target_)) : QString());
+            return;
+        }
+        target_ = *t;
+    }
+    showMessage({});
+    refresh();
+}
+
+QPoint ResultDetailsWindow::besideMainWindow() const
+{
+    // Right of the main window when it fits the screen, else below it, else
+    // left of it, else right all the same: never over the main window's controls.
+    const QRect mainFrame = main_->frameGeometry();
+    const QSize size = frameGeometry().size().expandedTo(sizeHint());
+    const QScreen* screen = main_->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const QPoint right(mainFrame.right() + 1 + kGap, mainFrame.top());
+    if (right.x() + size.width() <= avail.right() + 1)
+        return right;
+    const QPoint below(mainFrame.left(), mainFrame.bottom() + 1 + kGap);
+    if (below.y() + size.height() <= avail.bottom() + 1)
+        return below;
+    const QPoint left(mainFrame.left() - kGap - size.width(), mainFrame.top());
+    return left.x() >= avail.left() ? left : right;
+}
+
+void ResultDetailsWindow::open()
+{
+    refresh();
+    if (!placed_) {
+        adjustSize();
+        move(besideMainWindow());
+        placed_ = true;
+    }
+    show();
+    raise();
+}
+
+void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, Form& f)
+{
+    {
+        const QSettings store(kSettingsOrganization, kSettingsApplication);
+        details.setSettings(loadResultSettings(store));
+        if (const std::optional<float> last = loadLastSampleMass(store))
+            s.SampleMassKg = *last;
+    }
+    const auto open = [&details] { details.open(); };
+    w.onClick("ResultDetails1", open);
+    w.onClick("ResultDetails", open);
+    // It follows every calculation, "Re Calic", every read and edit of the windows.
+    w.setAfterHandler([&details] {
+        if (details.isVisible())
+            details.refresh();
+    });
+    details.setSampleEditor([&w, &s, &f](const std::string& mass, const std::string& container) {
+        SampleRecordEdit e;
+        w.run([&] {
+            e = editSampleRecord(s, mass, container);
+            if (!parseSampleMass(mass))
+                return;
+            QSettings store(kSettingsOrganization, kSettingsApplication);
+            saveLastSampleMass(store, s.SampleMassKg);
+            PaintBox1Paint(s, f); // the result block with the new mass
+        });
+        return e;
+    });
+    details.setSettingsChanged([](const ResultDetailsSettings& settings) {
+        QSettings store(kSettingsOrganization, kSettingsApplication);
+        saveResultSettings(store, settings);
+    });
+}
+
+} // namespace detkit

@@ -1,0 +1,263 @@
+// The "Result details" window as the operator meets it: opened from the
+// "Calic" menu and the " Bq. Calic" page beside the main window, following
+// every calculation and "Re Calic", the sample mass field, and the settings
+// kept with QSettings (here in a temporary place, never the user's).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "analysis/analysis_fixture.h"
+#include "analysis/bq_calic.h"
+#include "analysis/re_calic.h"
+#include "app/dava.h"
+#include "app/qt_dialogs.h"
+#include "app/result_details_window.h"
+#include "app/result_settings.h"
+#include "platform/clock.h"
+#include "spectra/file_handlers.h"
+#include "spectra/sample_record.h"
+#include "spectra/spectra_test_support.h"
+#include "support/scripted_dialogs.h"
+#include "support/temporary_settings.h"
+#include "support/widget_probe.h"
+
+namespace detkit {
+namespace {
+
+class ResultDetailsWindowTest : public ::testing::Test {
+  protected:
+    ResultDetailsWindowTest()
+    {
+        s.io.clock = &clock;
+        s.io.dialogs = &dialogs;
+        window.setErrorDisplay([this](const QString& m) { errors << m; });
+        // The handlers of the " Bq. Calic" page as the program wires them.
+        window.onClick("ReadSpec", [this] { ReadSpecClick(s, f); });
+        window.onClick("BGfile", [this] { BGfileClick(s, f); });
+        window.onClick("BqCalic", [this] { BqCalicClick(s, f); });
+        window.onClick("ExpertMode", [this] { ExpertModeClick(s, f); });
+        wireResultDetails(window, *details, s, f);
+        window.show();
+    }
+    ~ResultDetailsWindowTest() override { delete details; } // as the program does, before the main window
+    std::string write(const char* name, std::int32_t realTime, double continuum, double peaks)
+    {
+        const std::string path = files.filePath(name).toStdString();
+        EXPECT_TRUE(
+            writeSpectrumFile(path, test::headerOf(2048, realTime), test::spectrumLike(2048, continuum, peaks)).ok);
+        return path;
+    }
+    void press(const char* button) { child<QAbstractButton>(window, button)->click(); }
+    // The operator's "ReadSpec", "BG File" and "  Bq. Calic" on two files.
+    void calculate(const std::string& sample, const std::string& background)
+    {
+        dialogs.openAnswers = {sample, background};
+        press("ReadSpec");
+        press("BGfile");
+        press("BqCalic");
+        ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+    }
+    void type(const char* edit, const QString& text)
+    {
+        auto* e = child<QLineEdit>(*details, edit);
+        e->setText(text);
+        emit e->editingFinished();
+    }
+    QTableWidget* table() { return details->findChild<QTableWidget*>("DetailsTable_limits"); }
+    // The table's cells as the window shows them.
+    std::vector<std::vector<std::string>> shown()
+    {
+        std::vector<std::vector<std::string>> cells;
+        QTableWidget* t = table();
+        if (t == nullptr || !t->isVisible())
+            return cells;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            cells.emplace_back();
+            for (int c = 0; c < t->columnCount(); ++c)
+                cells.back().push_back(t->item(r, c)->text().toStdString());
+        }
+        return cells;
+    }
+    std::vector<std::vector<std::string>> expected()
+    {
+        const ResultDetailsView v = resultDetailsView(s, details->settings());
+        return v.ok ? v.sections.at(0).rows : std::vector<std::vector<std::string>>{};
+    }
+    QString label(const char* name) { return child<QLabel>(*details, name)->text(); }
+
+    test::TemporarySettings settings;
+    QTemporaryDir files;
+    ManualClock clock;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
+    SharedState& s = *state;
+    Form f;
+    TForm1 window{s, f};
+    ResultDetailsWindow* details = new ResultDetailsWindow(s, &window); // the main window owns it
+    QStringList errors;
+};
+
+TEST_F(ResultDetailsWindowTest, OpensFromTheMenuAndThePageBesideTheMainWindow)
+{
+    EXPECT_FALSE(details->isVisible());
+    child<QAction>(window, "ResultDetails1")->trigger();
+    ASSERT_TRUE(details->isVisible());
+    EXPECT_EQ(details->windowTitle(), "Result details");
+    EXPECT_FALSE(details->isModal());
+    EXPECT_FALSE(details->frameGeometry().intersects(window.frameGeometry()))
+        << details->frameGeometry().x() << "," << details->frameGeometry().y();
+    EXPECT_EQ(label("DetailsVerdict"), "No result details: no calculation to detail.");
+    details->hide();
+    press("ResultDetails");
+    EXPECT_TRUE(details->isVisible());
+
+    // The page's button lies inside its page, clear of every other control there.
+    auto* button = child<QAbstractButton>(window, "ResultDetails");
+    QWidget* page = button->parentWidget();
+    EXPECT_TRUE(page->rect().contains(button->geometry())) << page->height();
+    for (QWidget* other : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == button)
+            continue;
+        EXPECT_FALSE(other->geometry().intersects(button->geometry())) << other->objectName().toStdString();
+    }
+}
+
+TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
+{
+    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
+    const std::string first = write("first.dat", 36000, 1.0, 0.3);
+    const std::string second = write("second.dat", 18000, 1.0, 0.05);
+    press("ResultDetails");
+    calculate(first, background);
+    const auto afterFirst = shown();
+    ASSERT_EQ(afterFirst.size(), 4u);
+    EXPECT_EQ(afterFirst, expected());
+    EXPECT_EQ(afterFirst[0][7], "yes");
+    EXPECT_NE(label("DetailsVerdict").indexOf("Cs-134 + Cs-137 (General foods 100): "), -1);
+
+    press("ExpertMode");
+    EXPECT_EQ(shown(), expected());
+
+    // A new sample hides the results until it is calculated, then the table is its own.
+    dialogs.openAnswers = {second};
+    press("ReadSpec");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(label("DetailsVerdict"), "No result details: no calculation to detail.");
+    press("BqCalic");
+    ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+    EXPECT_EQ(shown(), expected());
+    EXPECT_NE(shown(), afterFirst);
+    EXPECT_NE(label("DetailsCountingTime").indexOf("this one was counted 1800 s"), -1)
+        << label("DetailsCountingTime").toStdString();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ResultDetailsWindowTest, MassFieldTakesAGoodMassAndRefusesAnythingElse)
+{
+    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
+    const std::string sample = write("rice.dat", 36000, 1.0, 0.3);
+    press("ResultDetails");
+    calculate(sample, background);
+    EXPECT_EQ(child<QLineEdit>(*details, "SampleMass")->text(), "0.748");
+    const std::string y748 = shown()[0][2];
+
+    type("SampleMass", "0.5");
+    type("SampleContainer", "U-8");
+    EXPECT_EQ(s.SampleMassKg, 0.5f);
+    EXPECT_EQ(s.SampleContainer, "U-8");
+    EXPECT_EQ(readSampleRecord(sample).record, (SampleRecord{0.5f, "U-8"}));
+    EXPECT_EQ(shown(), expected());
+    EXPECT_NEAR(std::stod(shown()[0][2]), std::stod(y748) * 0.748 / 0.5, 0.02);
+    EXPECT_EQ(QSettings(kSettingsOrganization, kSettingsApplication).value("ResultDetails/lastMassKg").toString(),
+              "0.5");
+
+    const auto sideFile = test::readRaw(sampleRecordPath(sample));
+    for (const char* bad : {"abc", "-2", "0", ""}) {
+        type("SampleMass", bad);
+        EXPECT_EQ(s.SampleMassKg, 0.5f) << bad;
+        EXPECT_EQ(child<QLineEdit>(*details, "SampleMass")->text(), "0.5");
+        EXPECT_NE(label("DetailsMessage").indexOf("is not a mass in kg above 0: the mass stays 0.5 kg"), -1)
+            << label("DetailsMessage").toStdString();
+        EXPECT_EQ(test::readRaw(sampleRecordPath(sample)), sideFile);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ResultDetailsWindowTest, SettingsAreKeptBetweenRuns)
+{
+    // Defaults in an empty store.
+    EXPECT_EQ(child<QLineEdit>(*details, "DetailsK")->text(), "1.645");
+    EXPECT_EQ(child<QLineEdit>(*details, "DetailsUrel")->text(), "5");
+    EXPECT_EQ(child<QComboBox>(*details, "DetailsCategory")->currentText(), "General foods 100");
+    EXPECT_FALSE(child<QLineEdit>(*details, "DetailsUserLimit")->isEnabled());
+
+    type("DetailsK", "x");
+    EXPECT_NE(label("DetailsMessage").indexOf("k must be a number"), -1);
+    EXPECT_EQ(details->settings().limits.kAlpha, 1.645);
+    EXPECT_EQ(child<QLineEdit>(*details, "DetailsK")->text(), "1.645");
+
+    type("DetailsK", "2");
+    type("DetailsUrel", "10");
+    auto* category = child<QComboBox>(*details, "DetailsCategory");
+    category->setCurrentText("User-defined");
+    emit category->activated(category->currentIndex());
+    type("DetailsUserLimit", "40");
+    type("SampleMass", "0.25");
+
+    // The next run of the program.
+    auto nextState = std::make_unique<SharedState>(); // large: not on the stack
+    SharedState& next = *nextState;
+    Form nextForm;
+    TForm1 nextWindow{next, nextForm};
+    auto* nextDetails = new ResultDetailsWindow(next, &nextWindow);
+    wireResultDetails(nextWindow, *nextDetails, next, nextForm);
+    const ResultDetailsSettings& kept = nextDetails->settings();
+    EXPECT_EQ(kept.limits.kAlpha, 2.0);
+    EXPECT_EQ(kept.limits.kBeta, 2.0);
+    EXPECT_DOUBLE_EQ(kept.limits.coefficientUrel, 0.10);
+    EXPECT_EQ(kept.category, "User-defined");
+    EXPECT_EQ(kept.userLimit, 40.0);
+    EXPECT_EQ(next.SampleMassKg, 0.25f);
+    EXPECT_TRUE(child<QLineEdit>(*nextDetails, "DetailsUserLimit")->isEnabled());
+    EXPECT_NE(nextDetails->view().settings.find("limit: User-defined (40 Bq/kg)"), std::string::npos)
+        << nextDetails->view().settings;
+}
+
+TEST(ResultSettings, NonsenseInTheStoreGivesTheDefaults)
+{
+    test::TemporarySettings temporary;
+    QSettings store(kSettingsOrganization, kSettingsApplication);
+    const ResultDetailsSettings defaults;
+    struct Row {
+        const char* key;
+        QVariant value;
+    };
+    for (const Row& row : {Row{"ResultDetails/k", "abc"}, Row{"ResultDetails/k", 0}, Row{"ResultDetails/k", -1},
+                           Row{"ResultDetails/coefficientUncertaintyPercent", 100},
+                           Row{"ResultDetails/coefficientUncertaintyPercent", "nan"},
+                           Row{"ResultDetails/limitCategory", "Caviar 5"}, Row{"ResultDetails/userLimitBqPerKg", -3}}) {
+        store.clear();
+        store.setValue(row.key, row.value);
+        const ResultDetailsSettings s = loadResultSettings(store);
+        EXPECT_EQ(s.limits.kAlpha, defaults.limits.kAlpha) << row.key;
+        EXPECT_EQ(s.limits.coefficientUrel, defaults.limits.coefficientUrel) << row.key;
+        EXPECT_EQ(s.category, defaults.category) << row.key;
+        EXPECT_EQ(s.userLimit, defaults.userLimit) << row.key;
+    }
+    for (const QVariant& mass : {QVariant("heavy"), QVariant(0), QVariant(-0.5), QVariant("1e99")}) {
+        store.setValue("ResultDetails/lastMassKg", mass);
+        EXPECT_EQ(loadLastSampleMass(store), std::nullopt) << mass.toString().toStdString();
+    }
+    saveLastSampleMass(store, 0.748f);
+    EXPECT_EQ(loadLastSampleMass(store), 0.748f);
+}
+
+} // namespace
+} // namespace detkit
