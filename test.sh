@@ -2,8 +2,10 @@
 # Installs what is missing, builds and runs every test twice: a Debug build
 # (installed into a temporary prefix and packaged as a .deb, both checked),
 # then a build with AddressSanitizer and UndefinedBehaviorSanitizer. Both
-# replay the fuzzers' corpus; then, with clang, each fuzzer runs for
-# DETKIT_FUZZ_SECONDS (30) seconds and any crash fails the run.
+# replay the fuzzers' corpus. The device and acquisition tests, which run the
+# analyser link on its own thread, run a third time under ThreadSanitizer.
+# Then, with clang, each fuzzer runs for DETKIT_FUZZ_SECONDS (30) seconds and
+# any crash fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -23,6 +25,12 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_SANITIZE=ON -DDETKIT_
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+echo "== ThreadSanitizer build (device and acquisition tests)"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_TSAN=ON -DDETKIT_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target device_test acquisition_test
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+  ctest --test-dir build/tsan --output-on-failure -R '^(device_test|acquisition_test)$'
 
 echo "== Fuzzers (clang, libFuzzer)"
 fuzz_probe="$(mktemp -d)"

@@ -4,7 +4,10 @@
 // thread every 5 ms; how late each runs is the window's response time.
 // Prints one line per design, for scripts:
 //   blocking p50_ms=... p99_ms=... cpu=... ticks_per_s=...
-// (cpu: process CPU time as a fraction of one core).
+//   threaded p50_ms=... p99_ms=... cpu=... ticks_per_s=...
+// (cpu: process CPU time as a fraction of one core). "blocking" runs every
+// exchange of the tick on the UI thread; "threaded" is the program's own
+// design: the link on its own thread, results taken as queued events.
 
 #include <sys/resource.h>
 
@@ -20,7 +23,9 @@
 #include <QTimer>
 
 #include "acquisition/acquisition_control.h"
+#include "acquisition/link_session.h"
 #include "app/dava.h"
+#include "app/link_thread.h"
 #include "device/link.h"
 #include "device/protocol.h"
 #include "device/sim/ft232r_link.h"
@@ -143,6 +148,35 @@ LinkBenchResult runBlocking()
     return r;
 }
 
+// The window posts each tick to the link thread and takes its result as a
+// queued event, as the program runs.
+LinkBenchResult runThreaded()
+{
+    Bench b;
+    TForm1 window(b.s, b.f);
+    std::unique_ptr<ThreadLinkExecutor> link = startLinkThread(window);
+    LinkSession session(b.s, b.f, *link, [&window](const std::function<void()>& part) { window.run(part); });
+    std::atomic<int> ticks{0};
+    window.setTimer1Handler([&session] { session.tick(); });
+    session.setAfterTick([&ticks] { ++ticks; });
+    window.show();
+    const auto settle = [&session] {
+        while (!session.queue().idle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    window.run([&session] { session.submit(McaStartRequest); });
+    settle();
+    if (b.s.Acquiring != 1) {
+        std::fprintf(stderr, "bench_link: the simulated analyser did not start\n");
+        std::exit(1);
+    }
+    const LinkBenchResult r = measure(ticks);
+    window.run([&session] { session.stop(); });
+    settle();
+    link.reset();
+    return r;
+}
+
 void print(const char* design, const LinkBenchResult& r)
 {
     std::printf("%s p50_ms=%.2f p99_ms=%.2f cpu=%.4f ticks_per_s=%.2f\n", design, r.p50Ms, r.p99Ms, r.cpu, r.ticksPerS);
@@ -157,5 +191,6 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     detkit::print("blocking", detkit::runBlocking());
+    detkit::print("threaded", detkit::runThreaded());
     return 0;
 }

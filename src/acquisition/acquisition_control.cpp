@@ -1,12 +1,14 @@
 #include "acquisition/acquisition_control.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "acquisition/poll_arithmetic.h"
 #include "acquisition/preset_progress.h"
 #include "acquisition/scan_plot.h"
+#include "device/commands.h"
 #include "device/link.h"
 #include "device/protocol.h"
 #include "device/replies.h"
@@ -53,17 +55,34 @@ bool analyserWentBack(const detkit::AnalyserProgress& taken, const detkit::Statu
     return st.elapsed() < taken.elapsed || st.totalCounts() < taken.totalCounts;
 }
 
-// The preset is reached: read the spectrum a last time, stop, show the final times.
-void finishMca(SharedState& s, Form& f, std::int32_t elapsed)
+// The last read at the preset's end: the spectrum (one more try when it
+// fails: it is the measurement that stays), then the stop.
+struct FinalRead {
+    bool spectrumOk = false;
+    Spectrum counts{};
+    ExchangeResult stop = ExchangeResult::failed;
+};
+
+FinalRead readFinal(const LinkPort& port, int channels)
+{
+    FinalRead r;
+    r.spectrumOk = ReadSpectrumCounts(port, channels, r.counts) == TransferResult::ok ||
+                   ReadSpectrumCounts(port, channels, r.counts) == TransferResult::ok;
+    r.stop = CommandExchange(port, kStopCommand);
+    return r;
+}
+
+// The preset is reached: the last spectrum, the stop, the final times.
+void finishMca(SharedState& s, Form& f, std::int32_t elapsed, const FinalRead& last)
 {
     f.Timer1.enabled = false;
-    // This read is the measurement that stays: one more try before
-    // saying it is incomplete.
-    if (ReadSpectrum(s) != 1 && ReadSpectrum(s) != 1)
-        f.Edit1.text = kSpectrumReadError;
-    else
+    if (last.spectrumOk) {
+        TakeSpectrumCounts(s, last.counts);
         ShowPresetReached(f, s.McaSettings.presetTime);
-    StopAcquisition(s, f);
+    } else {
+        f.Edit1.text = kSpectrumReadError;
+    }
+    TakeStop(s, f, last.stop);
     s.Acquiring = 0; // even when the analyser did not acknowledge the stop
     f.Timer1.enabled = false;
     const FinishedTimes t = FinishedTickTimes(elapsed, s.StatusBlock.totalCounts(), s.McaSettings.deadTimePerEvent,
@@ -73,21 +92,51 @@ void finishMca(SharedState& s, Form& f, std::int32_t elapsed)
     PaintBox1Paint(s, f);
 }
 
-void scanTick(SharedState& s, Form& f)
+// A poll tick's read, and at the preset's end the last read too: all of it
+// where the link runs, decided from the status just read.
+struct McaTickRead {
+    McaPollRead poll;
+    std::optional<FinalRead> last;
+};
+
+void takeMcaTick(SharedState& s, Form& f, const McaPollRead& read, const FinalRead* last);
+
+// A scan tick: the status, and after a finished pass the spectrum too.
+struct ScanRead {
+    TransferResult status = TransferResult::driverFailure;
+    detkit::StatusBlock statusBlock;
+    bool passDone = false;
+    TransferResult spectrum = TransferResult::driverFailure;
+    Spectrum counts{};
+};
+
+LinkRequest scanTickRequest(SharedState& s, Form& f)
 {
-    if (ReadStatus(s) == 1) {
-        if (s.StatusBlock.passDone() != 0) {
-            f.Timer1.enabled = false;
-            ++s.ScanCount;
-            f.Edit4.text = std::to_string(s.ScanCount);
-            ReadSpectrum(s);
-            s.CountRate = ScanPassRate(s.CountRate, s.ScanSettings.scanPreset);
-            f.Timer1.enabled = true;
-        }
-        mirrorAnalyserView(s, f, false);
-        f.Label7.text.assign(1, ' '); // one blank: the count at the cursor means nothing here
-    }
-    DrawScanProfile(s);
+    return MakeLinkRequest<ScanRead>(
+        [port = PortOf(s), channels = std::clamp(s.ChannelCount, 0, kMaxChannels)] {
+            ScanRead read;
+            read.status = ReadStatusBlock(port, read.statusBlock);
+            read.passDone = read.status == TransferResult::ok && read.statusBlock.passDone() != 0;
+            if (read.passDone)
+                read.spectrum = ReadSpectrumCounts(port, channels, read.counts);
+            return read;
+        },
+        [&s, &f](const ScanRead& read) {
+            if (read.status == TransferResult::ok) {
+                s.StatusBlock = read.statusBlock;
+                if (read.passDone) {
+                    ++s.ScanCount;
+                    f.Edit4.text = std::to_string(s.ScanCount);
+                    if (read.spectrum == TransferResult::ok)
+                        TakeSpectrumCounts(s, read.counts);
+                    s.CountRate = ScanPassRate(s.CountRate, s.ScanSettings.scanPreset);
+                    f.Timer1.enabled = true;
+                }
+                mirrorAnalyserView(s, f, false);
+                f.Label7.text.assign(1, ' '); // one blank: the count at the cursor means nothing here
+            }
+            DrawScanProfile(s);
+        });
 }
 
 // A spectrum counted by the simulator carries "SIM" when no sample ID was typed.
@@ -101,7 +150,7 @@ void markSimulatedSample(SharedState& s)
 
 } // namespace
 
-void McaStartClick(SharedState& s, Form& f)
+LinkRequest McaStartRequest(SharedState& s, Form& f)
 {
     s.ResultsShown = 0;
     s.RoiTable[1].on = 0;
@@ -117,42 +166,85 @@ void McaStartClick(SharedState& s, Form& f)
     s.McaHeader.acqSecond = static_cast<std::int16_t>(now.second);
     s.WorkingHeader = s.McaHeader;
     s.DataFileName = "MCA";
-    if (s.DeviceCount == 0 && OpenDevice(s, 0) == 1)
-        f.Edit1.text = std::to_string(s.DeviceCount);
-    markSimulatedSample(s);
-    StartMca(s, f);
-    if (s.Acquiring != 0) {
-        s.UnsavedAcquisition = 1;
-        ShowPresetProgress(f, 0, s.McaSettings.presetTime);
-    }
-    BuildLogBackground(s);
-    PaintBox1Paint(s, f);
+    s.AcquisitionMode = 1;
+    return MakeLinkRequest<StartOutcome>(
+        [driver = s.io.driver, port = PortOf(s), open = s.DeviceCount == 0] {
+            return StartOnLink(driver, port, open, kStartMcaCommand);
+        },
+        [&s, &f](const StartOutcome& o) {
+            if (o.open && TakeOpen(s, 0, *o.open) == 1)
+                f.Edit1.text = std::to_string(s.DeviceCount);
+            markSimulatedSample(s);
+            TakeStartMca(s, f, o.start);
+            if (s.Acquiring != 0) {
+                s.UnsavedAcquisition = 1;
+                ShowPresetProgress(f, 0, s.McaSettings.presetTime);
+            }
+            BuildLogBackground(s);
+            PaintBox1Paint(s, f);
+        });
+}
+
+void McaStartClick(SharedState& s, Form& f)
+{
+    RunInline(McaStartRequest(s, f));
+}
+
+void McaStopPress(Form& f)
+{
+    f.Timer1.enabled = false;
+}
+
+LinkRequest McaStopRequest(SharedState& s, Form& f)
+{
+    return MakeLinkRequest<ExchangeResult>([port = PortOf(s)] { return CommandExchange(port, kStopCommand); },
+                                           [&s, &f](ExchangeResult r) {
+                                               TakeStop(s, f, r);
+                                               // The host stops polling whatever the analyser
+                                               // answered: a silent or refusing analyser must
+                                               // not keep the program acquiring for ever.
+                                               f.Timer1.enabled = false;
+                                               s.Acquiring = 0;
+                                               if (r == ExchangeResult::failed)
+                                                   f.Edit1.text = kNoResponseMessage;
+                                               else if (r != ExchangeResult::acknowledged)
+                                                   f.Edit1.text = kStopErrorMessage;
+                                               PaintBox1Paint(s, f);
+                                           });
 }
 
 void McaStopClick(SharedState& s, Form& f)
 {
-    const ExchangeResult r = SendStop(s, f);
-    // The host stops polling whatever the analyser answered: a silent or
-    // refusing analyser must not keep the program acquiring for ever.
-    f.Timer1.enabled = false;
-    s.Acquiring = 0;
-    if (r == ExchangeResult::failed)
-        f.Edit1.text = kNoResponseMessage;
-    else if (r != ExchangeResult::acknowledged)
-        f.Edit1.text = kStopErrorMessage;
-    PaintBox1Paint(s, f);
+    McaStopPress(f);
+    RunInline(McaStopRequest(s, f));
+}
+
+LinkRequest McaClearRequest(SharedState& s, Form& f)
+{
+    return MakeLinkRequest<ExchangeResult>([port = PortOf(s)] { return CommandExchange(port, kClearMcaCommand); },
+                                           [&s, &f](ExchangeResult r) {
+                                               // The counts on display go with the analyser's, but only
+                                               // when it took the Clear; a running acquisition still
+                                               // counts as unsaved through Acquiring.
+                                               if (TakeClearMca(s, r) == 1)
+                                                   s.UnsavedAcquisition = 0;
+                                               PaintBox1Paint(s, f);
+                                           });
 }
 
 void McaClearClick(SharedState& s, Form& f)
 {
-    // The counts on display go with the analyser's, but only when it took the
-    // Clear; a running acquisition still counts as unsaved through Acquiring.
-    if (ClearMca(s) == 1)
-        s.UnsavedAcquisition = 0;
-    PaintBox1Paint(s, f);
+    RunInline(McaClearRequest(s, f));
 }
 
 void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
+{
+    takeMcaTick(s, f, read, nullptr);
+}
+
+namespace {
+
+void takeMcaTick(SharedState& s, Form& f, const McaPollRead& read, const FinalRead* last)
 {
     if (read.lost()) {
         endPolling(s, f, kNoResponseMessage);
@@ -188,8 +280,9 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
 
     mirrorAnalyserView(s, f, true);
     ShowPresetProgress(f, elapsed, s.McaSettings.presetTime);
-    if (PresetReached(elapsed, s.McaSettings.presetTime)) {
-        finishMca(s, f, elapsed);
+    if (last != nullptr || PresetReached(elapsed, s.McaSettings.presetTime)) {
+        // The link read the end already, unless the preset changed while the read was out.
+        finishMca(s, f, elapsed, last != nullptr ? *last : readFinal(PortOf(s), read.channels));
         return;
     }
     // The rate from the analyser's own total, whatever part of its memory the
@@ -203,17 +296,32 @@ void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
     PaintBox1Paint(s, f);
 }
 
-void Timer1Timer(SharedState& s, Form& f)
+} // namespace
+
+LinkRequest Timer1Request(SharedState& s, Form& f)
 {
-    if (s.AcquisitionMode != 1) {
-        scanTick(s, f);
-        return;
-    }
+    if (s.AcquisitionMode != 1)
+        return scanTickRequest(s, f);
     // No tick may start while the analyser is being read.
     f.Timer1.enabled = false;
-    const McaPollRead read = ReadMcaPoll(PortOf(s), s.ChannelCount);
-    f.Timer1.enabled = true;
-    TakeMcaPoll(s, f, read);
+    return MakeLinkRequest<McaTickRead>(
+        [port = PortOf(s), channels = s.ChannelCount, presetTime = s.McaSettings.presetTime,
+         taken = s.AnalyserProgress] {
+            McaTickRead read{ReadMcaPoll(port, channels), std::nullopt};
+            const detkit::StatusBlock& st = read.poll.statusBlock;
+            if (read.poll.ok() && !analyserWentBack(taken, st) && PresetReached(st.elapsed(), presetTime))
+                read.last = readFinal(port, read.poll.channels);
+            return read;
+        },
+        [&s, &f](const McaTickRead& read) {
+            f.Timer1.enabled = true;
+            takeMcaTick(s, f, read.poll, read.last ? &*read.last : nullptr);
+        });
+}
+
+void Timer1Timer(SharedState& s, Form& f)
+{
+    RunInline(Timer1Request(s, f));
 }
 
 } // namespace detkit

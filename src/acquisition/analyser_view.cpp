@@ -1,21 +1,34 @@
 #include "acquisition/analyser_view.h"
 
+#include <algorithm>
+
 #include "acquisition/acquisition_control.h"
 #include "acquisition/poll_arithmetic.h"
 #include "device/protocol.h"
 
 namespace detkit {
 
-int ReadAnalyserView(SharedState& s, Form& f)
-{
-    // ReadSpectrum leaves the spectrum's total in CountRate for the next tick to
-    // turn into a rate; between ticks it must keep showing the rate.
-    const float rate = s.CountRate;
-    ReadSpectrum(s);
-    s.CountRate = rate;
+namespace {
 
-    if (ReadStatus(s) != 1)
+struct ViewRead {
+    TransferResult spectrum = TransferResult::driverFailure;
+    Spectrum counts{};
+    TransferResult status = TransferResult::driverFailure;
+    detkit::StatusBlock statusBlock;
+};
+
+int takeView(SharedState& s, Form& f, const ViewRead& read)
+{
+    // The spectrum's total would land in CountRate for the next tick to turn
+    // into a rate; between ticks it must keep showing the rate.
+    if (read.spectrum == TransferResult::ok) {
+        const float rate = s.CountRate;
+        TakeSpectrumCounts(s, read.counts);
+        s.CountRate = rate;
+    }
+    if (read.status != TransferResult::ok)
         return 0;
+    s.StatusBlock = read.statusBlock;
     mirrorAnalyserView(s, f, true);
     const std::int32_t elapsed = s.StatusBlock.elapsed();
     AcquisitionTimes& t = s.AcquisitionTimes;
@@ -24,6 +37,31 @@ int ReadAnalyserView(SharedState& s, Form& f)
     if (PresetReached(elapsed, s.McaSettings.presetTime))
         t.realTime = s.McaSettings.presetTime;
     return 1;
+}
+
+} // namespace
+
+LinkRequest ReadAnalyserViewRequest(SharedState& s, Form& f, std::function<void(int)> then)
+{
+    return MakeLinkRequest<ViewRead>(
+        [port = PortOf(s), channels = std::clamp(s.ChannelCount, 0, kMaxChannels)] {
+            ViewRead read;
+            read.spectrum = ReadSpectrumCounts(port, channels, read.counts);
+            read.status = ReadStatusBlock(port, read.statusBlock);
+            return read;
+        },
+        [&s, &f, then = std::move(then)](const ViewRead& read) {
+            const int r = takeView(s, f, read);
+            if (then)
+                then(r);
+        });
+}
+
+int ReadAnalyserView(SharedState& s, Form& f)
+{
+    int result = 0;
+    RunInline(ReadAnalyserViewRequest(s, f, [&result](int r) { result = r; }));
+    return result;
 }
 
 } // namespace detkit

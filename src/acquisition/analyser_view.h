@@ -2,6 +2,9 @@
 // The one exchange of the MCA view switch: the analyser's spectrum and the
 // view it holds, read when the operator goes back to the analyser's spectrum.
 
+#include <functional>
+
+#include "device/link_executor.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -14,5 +17,7 @@ namespace detkit {
 // x 0.00001, and realTime held at the preset once it has reached it. The rate
 // shown is left alone. Returns 1 when the status was read, 0 otherwise.
 int ReadAnalyserView(SharedState& s, Form& f);
+// The same as a request for the link; `then` runs after it is taken, with its result.
+LinkRequest ReadAnalyserViewRequest(SharedState& s, Form& f, std::function<void(int)> then = {});
 
 } // namespace detkit

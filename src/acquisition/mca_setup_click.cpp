@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "device/commands.h"
 #include "device/protocol.h"
 #include "display/plot.h"
 #include "state/dialogs.h"
@@ -13,24 +15,12 @@
 
 namespace detkit {
 
-void Button10Click(SharedState& s, Form& form)
+namespace {
+
+// The host's side of the set-up, whatever the analyser took.
+void applyToHost(SharedState& s, Form& form)
 {
-    McaSettings& settings = s.McaSettings;
-    // The dialog shows the texts of the spectrum on display.
-    settings.comment = headerText(s.WorkingHeader.comment);
-    settings.sampleId = headerText(s.WorkingHeader.sampleId);
-
-    if (s.io.dialogs == nullptr || !s.io.dialogs->runMcaSetUp(settings))
-        return;
-
-    if (s.DeviceOpen == 1) {
-        SendPreset(s, form, settings.presetTime); // Edit1 shows the command; the result is not needed
-        s.AcquisitionTimes.presetTime = settings.presetTime;
-        // 256 channels run the analyser at 512 and read them in pairs, so they
-        // span the full range whatever size the analyser had before.
-        if (SetMemorySize(s, settings.channels) == 1)
-            s.ChannelCount = settings.channels;
-    }
+    const McaSettings& settings = s.McaSettings;
     s.SpcLld = settings.lowerLevel;
     // The host reads this many channels whether or not the analyser took the size.
     s.ChannelCount = settings.channels;
@@ -43,6 +33,42 @@ void Button10Click(SharedState& s, Form& form)
         setHeaderText(h->sampleId, settings.sampleId);
     }
     PaintBox1Paint(s, form);
+}
+
+} // namespace
+
+bool AskMcaSetUp(SharedState& s)
+{
+    McaSettings& settings = s.McaSettings;
+    // The dialog shows the texts of the spectrum on display.
+    settings.comment = headerText(s.WorkingHeader.comment);
+    settings.sampleId = headerText(s.WorkingHeader.sampleId);
+    return s.io.dialogs != nullptr && s.io.dialogs->runMcaSetUp(settings);
+}
+
+LinkRequest McaSetUpRequest(SharedState& s, Form& form)
+{
+    if (s.DeviceOpen != 1) {
+        applyToHost(s, form);
+        return {};
+    }
+    const McaSettings& settings = s.McaSettings;
+    form.Edit1.text = PresetCommand(settings.presetTime); // the command is shown; its result is not needed
+    // 256 channels run the analyser at 512 and read them in pairs, so they
+    // span the full range whatever size the analyser had before.
+    return PresetAndSizeRequest(s, settings.presetTime, settings.channels,
+                                [&s, &form](std::optional<ExchangeResult> memory) {
+                                    s.AcquisitionTimes.presetTime = s.McaSettings.presetTime;
+                                    if (memory && TakeMemorySize(s, *memory) == 1)
+                                        s.ChannelCount = s.McaSettings.channels;
+                                    applyToHost(s, form);
+                                });
+}
+
+void Button10Click(SharedState& s, Form& form)
+{
+    if (AskMcaSetUp(s))
+        RunInline(McaSetUpRequest(s, form));
 }
 
 } // namespace detkit

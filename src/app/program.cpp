@@ -12,6 +12,7 @@
 #include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
 #include "app/interference_dialog.h"
+#include "app/link_thread.h"
 #include "app/paint_box_widget.h"
 #include "app/result_details_window.h"
 #include "app/shell.h"
@@ -57,6 +58,9 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     if (!recovery.folder.empty() && options.screenshot.empty())
         recovery_ = std::make_unique<RecoveryKeeper>(recovery.filePath(),
                                                       std::int64_t{recovery.autosaveMinutes} * 60 * 1000, clock_);
+    linkThread_ = startLinkThread(*window_);
+    link_ = std::make_unique<LinkSession>(*state_, form_, *linkThread_,
+                                          [w = window_.get()](const std::function<void()>& part) { w->run(part); });
     wireHandlers();
     wireViewHandlers();
     // The program starts on the logarithmic scale with the ramp on display.
@@ -68,6 +72,9 @@ Program::~Program()
     // Gone while the main window is whole: a field of it that loses the focus
     // as it closes may still hand its text to the main window's handlers.
     delete details_;
+    // The exchange in flight ends; commands still queued are dropped, and
+    // nothing comes back to the window after this.
+    linkThread_.reset();
 }
 
 void Program::wireHandlers()
@@ -75,13 +82,19 @@ void Program::wireHandlers()
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
-    w.onClick("McaOpen", [&s, &f] { McaOpenClick(s, f); });
-    w.onClick("Button10", [&s, &f] { Button10Click(s, f); });
-    w.onClick("McaStart", [this, &s, &f] { McaStartClick(s, f); recoveryAfterTick(); });
-    w.onClick("McaStop", [this, &s, &f] { McaStopClick(s, f); recoveryAfterTick(); });
-    w.onClick("McaClear", [this, &s, &f] { McaClearClick(s, f); recoveryAfterSaveOrClear(); });
+    LinkSession& link = *link_;
+    w.onClick("McaOpen", [&link] { link.submit(McaOpenRequest); });
+    // The set-up dialog runs at once; what it confirmed goes out after the read in flight.
+    w.onClick("Button10", [&s, &link] {
+        if (AskMcaSetUp(s))
+            link.submit(McaSetUpRequest);
+    });
+    w.onClick("McaStart", [this, &link] { link.submit(McaStartRequest, [this] { recoveryAfterTick(); }); });
+    w.onClick("McaStop", [this, &link] { link.stop([this] { recoveryAfterTick(); }); });
+    w.onClick("McaClear", [this, &link] { link.submit(McaClearRequest, [this] { recoveryAfterSaveOrClear(); }); });
     // The recovery file looks at the state once the tick has taken its read.
-    w.setTimer1Handler([this, &s, &f] { Timer1Timer(s, f); recoveryAfterTick(); });
+    w.setTimer1Handler([&link] { link.tick(); });
+    link.setAfterTick([this] { recoveryAfterTick(); });
     w.setCloseQuery([this, &s, &f] {
         const bool unsaved = HoldsUnsavedMeasurement(s);
         const bool closes = FormCloseQuery(s, f);
@@ -90,11 +103,15 @@ void Program::wireHandlers()
             recovery_->discard();
         return closes;
     });
-    w.onClick("ClockSYNC1", [&s, &f] { ClockSYNC1Click(s, f); });
-    w.onClick("LogDisp", [&s, &f] { LogDispClick(s, f); });
-    w.onClick("AutoVfs", [&s, &f] { AutoVfsClick(s, f); });
-    w.onClick("UpDown1Up", [&s, &f] { UpDown1Click(s, f, UpDownButton::btNext); });
-    w.onClick("UpDown1Down", [&s, &f] { UpDown1Click(s, f, UpDownButton::btPrev); });
+    w.onClick("ClockSYNC1", [&link] { link.submit(ClockSYNC1Request); });
+    w.onClick("LogDisp", [&link] { link.submit(LogDispRequest); });
+    w.onClick("AutoVfs", [&link] { link.submit(AutoVfsRequest); });
+    w.onClick("UpDown1Up", [&link] {
+        link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btNext); });
+    });
+    w.onClick("UpDown1Down", [&link] {
+        link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btPrev); });
+    });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
     w.onClick("Write1", [this, &s, &f] { Write1Click(s, f); recoveryAfterSaveOrClear(); });
     w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
@@ -104,13 +121,16 @@ void Program::wireHandlers()
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
     w.onClick("Mem3Spec", [&s, &f] { Mem3SpecClick(s, f); });
-    w.onClick("McaMem", [&s, &f] { McaMemClick(s, f); });
+    w.onClick("McaMem", [&link] { link.submit(McaMemRequest); });
     w.onClick("OverLapON", [&s, &f] { OverLapONClick(s, f); });
     w.onClick("Write2", [&s, &f] { Write2Click(s, f); });
-    w.onClick("VireStart", [&s, &f] { VireStartClick(s, f); });
-    w.onClick("VireStop", [&s, &f] { VireStopClick(s, f); });
-    w.onClick("VireClear", [&s, &f] { VireClearClick(s, f); });
-    w.onClick("Button7", [&s, &f] { Button7Click(s, f); });
+    w.onClick("VireStart", [&link] { link.submit(VireStartRequest); });
+    w.onClick("VireStop", [&link] { link.submit(VireStopRequest); });
+    w.onClick("VireClear", [&link] { link.submit(VireClearRequest); });
+    w.onClick("Button7", [&s, &link] {
+        if (AskScanSetUp(s))
+            link.submit(ScanSetUpRequest);
+    });
     wireAnalysis();
     wirePrintButtons();
     details_ = new ResultDetailsWindow(s, &w);
@@ -199,13 +219,24 @@ void Program::wireViewHandlers()
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
-    w.onClick("Expand", [&s, &f] { ExpandClick(s, f); });
-    w.onClick("Compres", [&s, &f] { CompresClick(s, f); });
-    w.onClick("SnapPeak", [&s, &f] { SnapPeakClick(s, f); });
-    w.onScroll([&s, &f](ScrollCode code, int& position) { ScrollBar1Scroll(s, f, code, position); });
+    LinkSession& link = *link_;
+    w.onClick("Expand", [&link] { link.submit(ExpandRequest); });
+    w.onClick("Compres", [&link] { link.submit(CompresRequest); });
+    w.onClick("SnapPeak", [&link] { link.submit(SnapPeakRequest); });
+    w.onScroll([&link](ScrollCode code, int& position) {
+        // The bar's position is the caller's only while the scroll runs at once.
+        const bool now = link.queue().idle();
+        link.submit([code, at = now ? &position : nullptr, later = position](SharedState& ls, Form& lf) mutable {
+            return ScrollBar1ScrollRequest(ls, lf, code, at != nullptr ? *at : later);
+        });
+    });
     // A press on the plot and one on the window's free area place the cursor alike.
-    const auto press = [&w, &s, &f](int button, int x, int y) {
-        w.run([&s, &f, button, x, y] { PaintBox1MouseDown(s, f, mouseButtonOf(button), x, y); });
+    const auto press = [&w, &link](int button, int x, int y) {
+        w.run([&link, button, x, y] {
+            link.submit([button, x, y](SharedState& ls, Form& lf) {
+                return PaintBox1MouseDownRequest(ls, lf, mouseButtonOf(button), x, y);
+            });
+        });
     };
     QObject::connect(&w, &TForm1::paintBoxMouseDown, &w, press);
     QObject::connect(&w, &TForm1::formMouseDown, &w, press);
@@ -232,8 +263,8 @@ void Program::afterShow()
     if (options_.autostart) {
         // As an operator would: OpenMCA, then Start.
         window_->run([this] {
-            McaOpenClick(*state_, form_);
-            McaStartClick(*state_, form_);
+            link_->submit(McaOpenRequest);
+            link_->submit(McaStartRequest);
         });
     }
     if (!options_.screenshot.empty()) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "acquisition/link_session.h"
 #include "app/dava.h"
 #include "app/options.h"
 #include "app/qt_dialogs.h"
@@ -51,6 +52,9 @@ private:
     ResultDetailsWindow* details_ = nullptr; // owned by the main window
     QtPrintService printer_;
     std::unique_ptr<RecoveryKeeper> recovery_;
+    std::unique_ptr<LinkSession> link_;
+    // Last: the first to go, waiting only for the exchange in flight.
+    std::unique_ptr<ThreadLinkExecutor> linkThread_;
 };
 
 // `detkit --info FILE`: prints the file's header and total count, or one

@@ -6,13 +6,18 @@
 
 namespace detkit {
 
-void ClockSYNC1Click(SharedState& s, Form& f)
+LinkRequest ClockSYNC1Request(SharedState& s, Form& f)
 {
     if (s.io.clock == nullptr)
-        return;
-    const std::string command = ClockCommand(s.io.clock->now());
+        return {};
+    std::string command = ClockCommand(s.io.clock->now());
     f.Edit1.text = command;
-    CommandExchange(s, command); // the operator is shown no result
+    return CommandRequest(s, std::move(command)); // the operator is shown no result
+}
+
+void ClockSYNC1Click(SharedState& s, Form& f)
+{
+    RunInline(ClockSYNC1Request(s, f));
 }
 
 } // namespace detkit

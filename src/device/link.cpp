@@ -5,6 +5,7 @@
 
 #include "device/device_log.h"
 #include "device/exchange.h"
+#include "device/protocol.h"
 #include "device/usb_serial_driver.h"
 
 namespace detkit {
@@ -34,50 +35,95 @@ const char* reasonOf(DriverStatus status)
 }
 
 // A failed open: the operator gets the reason, the log the driver's own words.
-int openFailed(const std::string& detail, const char* reason, std::string* why)
+OpenOutcome openFailed(OpenOutcome o, const std::string& detail, const char* reason)
 {
     qCWarning(lcDevice) << "no analyser opened:" << reason << "-" << detail.c_str();
-    if (why != nullptr)
-        *why = reason;
-    return 0;
+    o.why = reason;
+    return o;
+}
+
+bool inTable(const SharedState& s, int n)
+{
+    return n >= 0 && n < static_cast<int>(s.DeviceTable.size());
 }
 
 } // namespace
 
-int OpenDevice(SharedState& s, int n, std::string* why)
+OpenOutcome OpenAnalyser(UsbSerialDriver* driver, int n)
 {
-    UsbSerialDriver* driver = s.io.driver;
-    if (driver == nullptr || n < 0 || n >= static_cast<int>(s.DeviceTable.size())) {
-        if (why != nullptr)
-            *why = kNoAnalyserOnUsb;
-        return 0;
+    OpenOutcome o;
+    if (driver == nullptr || n < 0) {
+        o.why = kNoAnalyserOnUsb;
+        return o;
     }
 
     // Room for five serial numbers; the driver fills no more than that.
     std::array<std::string, kMaxListedDevices> serials;
     std::int32_t attached = 0;
     if (const DriverStatus st = driver->listSerialNumbers(serials, attached); !ok(*driver, st, "listing"))
-        return openFailed(driver->lastError(), reasonOf(st), why);
-    s.DeviceCount = attached;
+        return openFailed(o, driver->lastError(), reasonOf(st));
+    o.listed = true;
+    o.attached = attached;
     if (n >= attached || n >= kMaxListedDevices)
-        return openFailed("the listing found " + std::to_string(attached) + " device(s)", kNoAnalyserOnUsb, why);
+        return openFailed(o, "the listing found " + std::to_string(attached) + " device(s)", kNoAnalyserOnUsb);
 
     // Open into a local handle first, so a failed second open cannot disturb
     // the handle the link already works with.
     DriverHandle handle = kNoHandle;
     if (const DriverStatus st = driver->open(serials[static_cast<std::size_t>(n)], handle); !ok(*driver, st, "open"))
-        return openFailed(driver->lastError(), reasonOf(st), why);
-    s.DeviceTable[static_cast<std::size_t>(n)] = handle;
+        return openFailed(o, driver->lastError(), reasonOf(st));
+    o.handle = handle;
+    o.opened = true;
 
     if (const DriverStatus st = driver->reset(handle); !ok(*driver, st, "reset"))
-        return openFailed(driver->lastError(), reasonOf(st), why);
+        return openFailed(o, driver->lastError(), reasonOf(st));
     if (const DriverStatus st = driver->setLatencyTimer(handle, kLatencyTimerMs); !ok(*driver, st, "latency timer"))
-        return openFailed(driver->lastError(), reasonOf(st), why);
+        return openFailed(o, driver->lastError(), reasonOf(st));
     ok(*driver, driver->setTimeouts(handle, kReplyTimeoutMs, kReplyTimeoutMs), "time-outs"); // not fatal
     ok(*driver, driver->purge(handle, purgeReceive | purgeTransmit), "purge");               // not fatal
-    s.DeviceOpen = 1;
+    o.ok = true;
     qCDebug(lcDevice) << "opened analyser" << serials[static_cast<std::size_t>(n)].c_str() << "of" << attached;
+    return o;
+}
+
+int TakeOpen(SharedState& s, int n, const OpenOutcome& o, std::string* why)
+{
+    if (o.listed)
+        s.DeviceCount = o.attached;
+    if (o.opened && inTable(s, n))
+        s.DeviceTable[static_cast<std::size_t>(n)] = o.handle;
+    if (!o.ok || !inTable(s, n)) {
+        if (why != nullptr)
+            *why = o.why.empty() ? kNoAnalyserOnUsb : o.why;
+        return 0;
+    }
+    s.DeviceOpen = 1;
     return 1;
+}
+
+int OpenDevice(SharedState& s, int n, std::string* why)
+{
+    if (!inTable(s, n)) {
+        if (why != nullptr)
+            *why = kNoAnalyserOnUsb;
+        return 0;
+    }
+    return TakeOpen(s, n, OpenAnalyser(s.io.driver, n), why);
+}
+
+StartOutcome StartOnLink(UsbSerialDriver* driver, LinkPort port, bool open, std::string_view startCommand,
+                         std::string_view before)
+{
+    StartOutcome o;
+    if (open) {
+        o.open = OpenAnalyser(driver, 0);
+        if (o.open->opened)
+            port.handle = o.open->handle;
+    }
+    if (!before.empty())
+        CommandExchange(port, before);
+    o.start = CommandExchange(port, startCommand);
+    return o;
 }
 
 bool SimulatedAnalyserOpen(const SharedState& s)
@@ -85,20 +131,30 @@ bool SimulatedAnalyserOpen(const SharedState& s)
     return s.DeviceOpen == 1 && s.io.driver != nullptr && s.io.driver->simulated();
 }
 
+LinkRequest McaOpenRequest(SharedState& s, Form& f)
+{
+    return MakeLinkRequest<OpenOutcome>([driver = s.io.driver] { return OpenAnalyser(driver, 0); },
+                                        [&s, &f](const OpenOutcome& o) {
+                                            // Every open that works enables the buttons, not only a first
+                                            // one: an analyser attached after a failed open, or
+                                            // re-plugged, must be usable.
+                                            std::string why;
+                                            if (TakeOpen(s, 0, o, &why) == 1) {
+                                                f.Edit2.text = std::to_string(s.DeviceCount);
+                                                for (Control* button : {&f.McaStart, &f.McaStop, &f.McaClear,
+                                                                        &f.VireStart, &f.VireStop, &f.VireClear})
+                                                    button->enabled = true;
+                                                s.DeviceOpen = 1;
+                                            } else {
+                                                f.Edit2.text = "Error";
+                                                f.Edit1.text = why;
+                                            }
+                                        });
+}
+
 void McaOpenClick(SharedState& s, Form& f)
 {
-    // Every open that works enables the buttons, not only a first one: an
-    // analyser attached after a failed open, or re-plugged, must be usable.
-    std::string why;
-    if (OpenDevice(s, 0, &why) == 1) {
-        f.Edit2.text = std::to_string(s.DeviceCount);
-        for (Control* button : {&f.McaStart, &f.McaStop, &f.McaClear, &f.VireStart, &f.VireStop, &f.VireClear})
-            button->enabled = true;
-        s.DeviceOpen = 1;
-    } else {
-        f.Edit2.text = "Error";
-        f.Edit1.text = why;
-    }
+    RunInline(McaOpenRequest(s, f));
 }
 
 } // namespace detkit

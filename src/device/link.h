@@ -2,8 +2,14 @@
 // Opening the analyser: list the attached analysers by serial number, open
 // one, and configure the link (reset, 6 ms latency, 3000 ms time-outs, purge).
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "device/exchange.h"
+#include "device/link_executor.h"
+#include "device/protocol.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -21,6 +27,30 @@ inline constexpr const char* kUsbError = "USB error: see the log";
 // logs the driver's own words and, given `why`, puts one of the reasons above there.
 int OpenDevice(SharedState& s, int n, std::string* why = nullptr);
 
+class UsbSerialDriver;
+
+// What an open found, done where the link runs (OpenAnalyser) and taken into
+// SharedState on the UI thread (TakeOpen); OpenDevice is both at once.
+struct OpenOutcome {
+    bool listed = false;           // the listing worked: attached is the count
+    std::int32_t attached = 0;
+    DriverHandle handle = kNoHandle; // opened into this handle (it may still fail to configure)
+    bool opened = false;
+    bool ok = false;               // open and configured
+    std::string why;               // one of the reasons above when not ok
+};
+OpenOutcome OpenAnalyser(UsbSerialDriver* driver, int n);
+int TakeOpen(SharedState& s, int n, const OpenOutcome& o, std::string* why = nullptr);
+
+// A start on the link: the open first when none was found yet (`open`), then
+// `before` when given (its answer is not needed), then the start command.
+struct StartOutcome {
+    std::optional<OpenOutcome> open;
+    ExchangeResult start = ExchangeResult::failed;
+};
+StartOutcome StartOnLink(UsbSerialDriver* driver, LinkPort port, bool open, std::string_view startCommand,
+                         std::string_view before = {});
+
 // True while the open analyser is the built-in simulator.
 bool SimulatedAnalyserOpen(const SharedState& s);
 
@@ -28,5 +58,6 @@ bool SimulatedAnalyserOpen(const SharedState& s);
 // enables the six acquisition buttons; one that fails shows "Error", and in
 // Edit1 why. A re-plugged analyser gets a new handle here.
 void McaOpenClick(SharedState& s, Form& f);
+LinkRequest McaOpenRequest(SharedState& s, Form& f);
 
 } // namespace detkit

@@ -33,9 +33,14 @@ void restartProgress(SharedState& s)
 
 ExchangeResult CommandExchange(SharedState& s, std::string_view command)
 {
+    return CommandExchange(PortOf(s), command);
+}
+
+ExchangeResult CommandExchange(const LinkPort& port, std::string_view command)
+{
     std::array<std::uint8_t, 512> reply{};
     std::size_t stored = 0;
-    const TransferResult r = Transact(s, command, 1, reply, stored);
+    const TransferResult r = Transact(port, command, 1, reply, stored);
     const bool ack = IsAcknowledged(std::span(reply).first(stored));
     if (r == TransferResult::ok)
         return ack ? ExchangeResult::acknowledged : ExchangeResult::refused;
@@ -46,10 +51,35 @@ ExchangeResult CommandExchange(SharedState& s, std::string_view command)
     return ExchangeResult::failed;
 }
 
+LinkRequest CommandRequest(const SharedState& s, std::string command, std::function<void(ExchangeResult)> take)
+{
+    return MakeLinkRequest<ExchangeResult>(
+        [port = PortOf(s), command = std::move(command)] { return CommandExchange(port, command); },
+        [take = std::move(take)](ExchangeResult r) {
+            if (take)
+                take(r);
+        });
+}
+
+LinkRequest PresetAndSizeRequest(const SharedState& s, int presetTime, int channels,
+                                 std::function<void(std::optional<ExchangeResult>)> take)
+{
+    return MakeLinkRequest<std::optional<ExchangeResult>>(
+        [port = PortOf(s), preset = PresetCommand(presetTime), memory = MemorySizeCommand(AnalyserChannels(channels))] {
+            CommandExchange(port, preset);
+            return memory ? std::optional(CommandExchange(port, *memory)) : std::nullopt;
+        },
+        std::move(take));
+}
+
 int StartMca(SharedState& s, Form& f)
 {
     s.AcquisitionMode = 1;
-    const ExchangeResult r = CommandExchange(s, kStartMcaCommand);
+    return TakeStartMca(s, f, CommandExchange(s, kStartMcaCommand));
+}
+
+int TakeStartMca(SharedState& s, Form& f, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.enabled = true;
         s.Acquiring = 1;
@@ -62,7 +92,11 @@ int StartMca(SharedState& s, Form& f)
 int StartScan(SharedState& s, Form& f)
 {
     s.AcquisitionMode = 0;
-    const ExchangeResult r = CommandExchange(s, kStartScanCommand);
+    return TakeStartScan(s, f, CommandExchange(s, kStartScanCommand));
+}
+
+int TakeStartScan(SharedState& s, Form& f, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.interval = s.ScanSettings.refreshInterval;
         f.Timer1.enabled = true;
@@ -77,7 +111,11 @@ int StartScan(SharedState& s, Form& f)
 
 ExchangeResult SendStop(SharedState& s, Form& f)
 {
-    const ExchangeResult r = CommandExchange(s, kStopCommand);
+    return TakeStop(s, f, CommandExchange(s, kStopCommand));
+}
+
+ExchangeResult TakeStop(SharedState& s, Form& f, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         f.Timer1.enabled = false;
         s.Acquiring = 0;
@@ -92,7 +130,11 @@ int StopAcquisition(SharedState& s, Form& f)
 
 int ClearMca(SharedState& s)
 {
-    const ExchangeResult r = CommandExchange(s, kClearMcaCommand);
+    return TakeClearMca(s, CommandExchange(s, kClearMcaCommand));
+}
+
+int TakeClearMca(SharedState& s, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
         restartProgress(s);
@@ -103,7 +145,11 @@ int ClearMca(SharedState& s)
 int ClearScan(SharedState& s)
 {
     s.ScanCount = 0;
-    const ExchangeResult r = CommandExchange(s, kClearScanCommand);
+    return TakeClearScan(s, CommandExchange(s, kClearScanCommand));
+}
+
+int TakeClearScan(SharedState& s, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
         restartProgress(s);
@@ -123,7 +169,11 @@ int SetMemorySize(SharedState& s, int channels)
     const std::optional<std::string> command = MemorySizeCommand(AnalyserChannels(channels));
     if (!command)
         return 0;
-    const ExchangeResult r = CommandExchange(s, *command);
+    return TakeMemorySize(s, CommandExchange(s, *command));
+}
+
+int TakeMemorySize(SharedState& s, ExchangeResult r)
+{
     if (r == ExchangeResult::acknowledged)
         restartProgress(s);
     return acknowledged(r);
@@ -178,11 +228,17 @@ TransferResult ReadSpectrumResult(SharedState& s)
     const TransferResult r = ReadSpectrumCounts(PortOf(s), static_cast<int>(inUse.size()), counts);
     if (r != TransferResult::ok)
         return r;
-    std::copy_n(counts.begin(), inUse.size(), inUse.begin());
+    TakeSpectrumCounts(s, counts);
+    return TransferResult::ok;
+}
+
+void TakeSpectrumCounts(SharedState& s, std::span<const std::int32_t> counts)
+{
+    const std::span<std::int32_t> inUse = channelsInUse(s);
+    std::copy_n(counts.begin(), std::min(inUse.size(), counts.size()), inUse.begin());
     const SpectrumSummary summary = SummariseSpectrum(inUse);
     s.MaxCount = summary.maxCount;
     s.CountRate = summary.total;
-    return TransferResult::ok;
 }
 
 int ReadSpectrum(SharedState& s)

@@ -32,20 +32,27 @@ int autoScaleStep(std::int32_t maxCount)
     return std::min(step, kAutoScaleMaxStep);
 }
 
-void LogDispClick(SharedState& s, Form& form)
+LinkRequest LogDispRequest(SharedState& s, Form& form)
 {
     s.LogScale = 1;
     if (AnalyserDrivesDisplay(s)) {
         // The next tick redraws with what the analyser then reports.
-        if (SendDisplayCommand(s, kLogDisplayCommand) == 1)
-            BuildLogBackground(s);
-        return;
+        return CommandRequest(s, std::string(kLogDisplayCommand), [&s](ExchangeResult r) {
+            if (r == ExchangeResult::acknowledged)
+                BuildLogBackground(s);
+        });
     }
     BuildLogBackground(s);
     PaintBox1Paint(s, form);
+    return {};
 }
 
-void AutoVfsClick(SharedState& s, Form& form)
+void LogDispClick(SharedState& s, Form& form)
+{
+    RunInline(LogDispRequest(s, form));
+}
+
+LinkRequest AutoVfsRequest(SharedState& s, Form& form)
 {
     s.LogScale = 0;
     const bool remote = AnalyserDrivesDisplay(s);
@@ -54,34 +61,59 @@ void AutoVfsClick(SharedState& s, Form& form)
         s.MaxCount = windowMaxCount(spectrumInUse(s), s.DisplayWindow.first, s.DisplayWindow.last);
     const int step = autoScaleStep(s.MaxCount);
     if (remote) {
-        const std::string command = FullScaleCommand(step);
+        std::string command = FullScaleCommand(step);
         form.Edit1.text = command;
-        if (SendDisplayCommand(s, command) == 1) {
-            s.FullScaleIndex = step;
-            BuildLinearBackground(s);
-        }
-        return;
+        return CommandRequest(s, std::move(command), [&s, step](ExchangeResult r) {
+            if (r == ExchangeResult::acknowledged) {
+                s.FullScaleIndex = step;
+                BuildLinearBackground(s);
+            }
+        });
     }
     s.FullScaleIndex = step;
     BuildLinearBackground(s);
     PaintBox1Paint(s, form);
+    return {};
 }
 
-void UpDown1Click(SharedState& s, Form& form, UpDownButton button)
+void AutoVfsClick(SharedState& s, Form& form)
+{
+    RunInline(AutoVfsRequest(s, form));
+}
+
+namespace {
+
+void stepFullScale(SharedState& s, bool up)
+{
+    s.FullScaleIndex = std::clamp(s.FullScaleIndex + (up ? -1 : 1), 1, kFullScaleSteps);
+    BuildLinearBackground(s);
+}
+
+} // namespace
+
+LinkRequest UpDown1Request(SharedState& s, Form& form, UpDownButton button)
 {
     // Any press leaves the display linear, even one that changes no step.
     s.LogScale = 0;
     const bool up = button == UpDownButton::btNext;
     if (up ? s.FullScaleIndex <= 1 : s.FullScaleIndex >= kFullScaleSteps)
-        return;
-    const bool remote = AnalyserDrivesDisplay(s);
-    if (remote && SendDisplayCommand(s, up ? kFullScaleLowerCommand : kFullScaleHigherCommand) != 1)
-        return;
-    s.FullScaleIndex = std::clamp(s.FullScaleIndex + (up ? -1 : 1), 1, kFullScaleSteps);
-    BuildLinearBackground(s);
-    // While acquiring the next tick redraws with the analyser's step.
-    if (!remote)
-        PaintBox1Paint(s, form);
+        return {};
+    if (AnalyserDrivesDisplay(s)) {
+        // The next tick redraws with the analyser's step.
+        return CommandRequest(s, std::string(up ? kFullScaleLowerCommand : kFullScaleHigherCommand),
+                              [&s, up](ExchangeResult r) {
+                                  if (r == ExchangeResult::acknowledged)
+                                      stepFullScale(s, up);
+                              });
+    }
+    stepFullScale(s, up);
+    PaintBox1Paint(s, form);
+    return {};
+}
+
+void UpDown1Click(SharedState& s, Form& form, UpDownButton button)
+{
+    RunInline(UpDown1Request(s, form, button));
 }
 
 } // namespace detkit

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/link_executor.h"
+
 namespace detkit {
 
 struct Form;
@@ -55,5 +57,11 @@ enum class UpDownButton { btNext, btPrev };
 // UpDown1: btNext (up) the next smaller full scale, btPrev (down) the next
 // larger; stops at 1 and 22 without wrapping. Always leaves the display linear.
 void UpDown1Click(SharedState& s, Form& form, UpDownButton button);
+
+// The same as requests for the link: with the analyser driving the display,
+// its command goes out and the step or background follows an acknowledgement.
+LinkRequest LogDispRequest(SharedState& s, Form& form);
+LinkRequest AutoVfsRequest(SharedState& s, Form& form);
+LinkRequest UpDown1Request(SharedState& s, Form& form, UpDownButton button);
 
 } // namespace detkit

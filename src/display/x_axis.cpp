@@ -62,18 +62,40 @@ void showNewWindow(SharedState& s, Form& f, DisplayWindow w)
 }
 
 // The analyser's half of a window control: one command, and after an
-// acknowledged expand or compress the window it now shows.
-void sendWindowCommand(SharedState& s, std::string_view command, bool rereadWindow)
+// acknowledged expand or compress the window it now shows, then the ruler.
+LinkRequest windowCommandRequest(SharedState& s, std::string_view command, bool rereadWindow)
 {
-    if (SendDisplayCommand(s, command) == 1 && rereadWindow)
-        DrawRuler(s, 1);
+    struct Outcome {
+        ExchangeResult sent = ExchangeResult::failed;
+        TransferResult reread = TransferResult::driverFailure;
+        detkit::StatusBlock status;
+    };
+    return MakeLinkRequest<Outcome>(
+        [port = PortOf(s), command = std::string(command), rereadWindow] {
+            Outcome o;
+            o.sent = CommandExchange(port, command);
+            if (o.sent == ExchangeResult::acknowledged && rereadWindow)
+                o.reread = ReadStatusBlock(port, o.status);
+            return o;
+        },
+        [&s, rereadWindow](const Outcome& o) {
+            if (o.sent != ExchangeResult::acknowledged || !rereadWindow)
+                return;
+            if (o.reread == TransferResult::ok) {
+                s.StatusBlock = o.status;
+                s.DisplayWindow.first = s.StatusBlock.windowFirst();
+                s.DisplayWindow.last = s.StatusBlock.windowLast();
+            }
+            DrawRuler(s);
+        });
 }
 
 // The new cursor goes to the analyser too, whose own display shows it.
-void tellAnalyserCursor(SharedState& s)
+LinkRequest analyserCursorRequest(const SharedState& s)
 {
-    if (s.DeviceOpen != 0)
-        SetCursor(s, s.CursorChannel);
+    if (s.DeviceOpen == 0)
+        return {};
+    return CommandRequest(s, CursorCommand(s.CursorChannel));
 }
 
 } // namespace
@@ -210,40 +232,47 @@ void ShowWindowLabels(const SharedState& s, Form& f)
     f.Label7.text = std::to_string(countAtCursor(s));
 }
 
-void ExpandClick(SharedState& s, Form& f)
+LinkRequest ExpandRequest(SharedState& s, Form& f)
 {
-    if (AnalyserDrivesDisplay(s)) {
-        sendWindowCommand(s, kExpandCommand, true);
-        return;
-    }
+    if (AnalyserDrivesDisplay(s))
+        return windowCommandRequest(s, kExpandCommand, true);
     const DisplayWindow w =
         ExpandedWindow(s.DisplayWindow, s.CursorChannel, channelsInUse(s), s.surfaces.PlotImage.width());
     if (s.CursorChannel < w.first || s.CursorChannel > w.last)
         s.CursorChannel = w.first + (w.last - w.first + 1) / 2;
     showNewWindow(s, f, w);
+    return {};
+}
+
+void ExpandClick(SharedState& s, Form& f)
+{
+    RunInline(ExpandRequest(s, f));
+}
+
+LinkRequest CompresRequest(SharedState& s, Form& f)
+{
+    if (AnalyserDrivesDisplay(s))
+        return windowCommandRequest(s, kCompressCommand, true);
+    // The cursor stays where it is, even outside the new window.
+    showNewWindow(s, f,
+                  CompressedWindow(s.DisplayWindow, s.CursorChannel, channelsInUse(s), s.surfaces.PlotImage.width()));
+    return {};
 }
 
 void CompresClick(SharedState& s, Form& f)
 {
-    if (AnalyserDrivesDisplay(s)) {
-        sendWindowCommand(s, kCompressCommand, true);
-        return;
-    }
-    // The cursor stays where it is, even outside the new window.
-    showNewWindow(s, f,
-                  CompressedWindow(s.DisplayWindow, s.CursorChannel, channelsInUse(s), s.surfaces.PlotImage.width()));
+    RunInline(CompresRequest(s, f));
 }
 
-void ScrollBar1Scroll(SharedState& s, Form& f, ScrollCode code, int& scrollPos)
+LinkRequest ScrollBar1ScrollRequest(SharedState& s, Form& f, ScrollCode code, int& scrollPos)
 {
     if (AnalyserDrivesDisplay(s)) {
         // Every event goes out, the end of each arrow click ("$ ;") among them.
-        sendWindowCommand(s,
-                          code == ScrollCode::scLineUp     ? kScrollLeftCommand
-                          : code == ScrollCode::scLineDown ? kScrollRightCommand
-                                                           : kScrollOtherCommand,
-                          false);
-        return;
+        return windowCommandRequest(s,
+                                    code == ScrollCode::scLineUp     ? kScrollLeftCommand
+                                    : code == ScrollCode::scLineDown ? kScrollRightCommand
+                                                                     : kScrollOtherCommand,
+                                    false);
     }
     const std::int32_t N = channelsInUse(s);
     DisplayWindow& w = s.DisplayWindow;
@@ -270,37 +299,53 @@ void ScrollBar1Scroll(SharedState& s, Form& f, ScrollCode code, int& scrollPos)
     ShowWindowLabels(s, f);
     DrawRuler(s, 0);
     PaintBox1Paint(s, f);
+    return {};
 }
 
-void PaintBox1MouseDown(SharedState& s, Form& f, MouseButton button, int X, int /*Y*/)
+void ScrollBar1Scroll(SharedState& s, Form& f, ScrollCode code, int& scrollPos)
+{
+    RunInline(ScrollBar1ScrollRequest(s, f, code, scrollPos));
+}
+
+LinkRequest PaintBox1MouseDownRequest(SharedState& s, Form& f, MouseButton button, int X, int /*Y*/)
 {
     if (button != MouseButton::mbLeft)
-        return;
+        return {};
     const std::int32_t ch = ChannelAtColumn(s, X - kPlotX);
     s.CursorChannel = ch;
-    tellAnalyserCursor(s);
     f.Label3.text = std::to_string(ch);
     if (s.EnergyCalibration.Valid == 1) {
         f.Label8.text = EnergyText(s.EnergyCalibration, ch);
         f.Label9.text = s.EnergyCalibration.UnitName;
     }
     PaintBox1Paint(s, f);
+    return analyserCursorRequest(s);
 }
 
-void SnapPeakClick(SharedState& s, Form& f)
+void PaintBox1MouseDown(SharedState& s, Form& f, MouseButton button, int X, int Y)
+{
+    RunInline(PaintBox1MouseDownRequest(s, f, button, X, Y));
+}
+
+LinkRequest SnapPeakRequest(SharedState& s, Form& f)
 {
     const std::optional<float> centroid = SnapPeakCentroid(spectrumInUse(s), s.CursorChannel);
     if (!centroid) {
         // No count above 0 near the cursor: nothing to snap to, nothing moves.
         f.Edit1.text = "No Peak";
-        return;
+        return {};
     }
     s.PeakCentroid = *centroid;
     f.Edit1.text = Format("%8.2f", static_cast<double>(*centroid));
     s.CursorChannel = clipChannel(static_cast<std::int64_t>(*centroid + 0.5f), channelsInUse(s));
     f.Label3.text = std::to_string(s.CursorChannel);
-    tellAnalyserCursor(s);
     PaintBox1Paint(s, f);
+    return analyserCursorRequest(s);
+}
+
+void SnapPeakClick(SharedState& s, Form& f)
+{
+    RunInline(SnapPeakRequest(s, f));
 }
 
 } // namespace detkit

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "device/link_executor.h"
 #include "state/shared_state.h"
 
 namespace detkit {
@@ -56,19 +57,28 @@ std::string EnergyText(const EnergyCalibration& cal, std::int32_t channel);
 // Label1 := first "ch", Label2 := last "ch", Label3 := cursor, Label7 := its count.
 void ShowWindowLabels(const SharedState& s, Form& f);
 
+// Each control also as a request for the link (LinkQueue): the local work, or
+// with the analyser driving the display its command, the window read back
+// after an expand or compress, the cursor told after a press or a snap.
 void ExpandClick(SharedState& s, Form& f);
 void CompresClick(SharedState& s, Form& f);
+LinkRequest ExpandRequest(SharedState& s, Form& f);
+LinkRequest CompresRequest(SharedState& s, Form& f);
 
 // The scroll codes of a scroll bar event.
 enum class ScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
 // Arrows move the window by 10 channels; `scrollPos` is the bar's position,
 // lowered or raised by 10 for the arrows and shown in Edit1.
 void ScrollBar1Scroll(SharedState& s, Form& f, ScrollCode code, int& scrollPos);
+// `scrollPos` is used, and changed, before this returns.
+LinkRequest ScrollBar1ScrollRequest(SharedState& s, Form& f, ScrollCode code, int& scrollPos);
 
 enum class MouseButton { mbLeft, mbRight, mbMiddle };
 // X, Y in paint-box (or main-window client) pixels; only the left button acts.
 void PaintBox1MouseDown(SharedState& s, Form& f, MouseButton button, int X, int Y);
+LinkRequest PaintBox1MouseDownRequest(SharedState& s, Form& f, MouseButton button, int X, int Y);
 
 void SnapPeakClick(SharedState& s, Form& f);
+LinkRequest SnapPeakRequest(SharedState& s, Form& f);
 
 } // namespace detkit

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/commands.h"
 #include "device/link.h"
 #include "device/protocol.h"
 #include "display/plot.h"
@@ -11,30 +12,56 @@
 
 namespace detkit {
 
-void VireStartClick(SharedState& s, Form& f)
+LinkRequest VireStartRequest(SharedState& s, Form& f)
 {
-    const bool opened = s.DeviceCount == 0 && OpenDevice(s, 0) == 1;
     // The analyser keeps one preset for both modes, and an MCA set-up since
     // the scan set-up has replaced it: without this the passes would run the
     // MCA preset while the header and the pass rate assume scanPreset.
-    SendPreset(s, f, s.ScanSettings.scanPreset);
-    if (opened)
-        f.Edit1.text = std::to_string(s.DeviceCount);
-    StartScan(s, f);
-    BuildLogBackground(s);
+    std::string preset = PresetCommand(s.ScanSettings.scanPreset);
+    f.Edit1.text = preset;
+    s.AcquisitionMode = 0;
+    return MakeLinkRequest<StartOutcome>(
+        [driver = s.io.driver, port = PortOf(s), open = s.DeviceCount == 0, preset] {
+            return StartOnLink(driver, port, open, kStartScanCommand, preset);
+        },
+        [&s, &f](const StartOutcome& o) {
+            if (o.open && TakeOpen(s, 0, *o.open) == 1)
+                f.Edit1.text = std::to_string(s.DeviceCount);
+            TakeStartScan(s, f, o.start);
+            BuildLogBackground(s);
+        });
+}
+
+void VireStartClick(SharedState& s, Form& f)
+{
+    RunInline(VireStartRequest(s, f));
+}
+
+LinkRequest VireStopRequest(SharedState& s, Form& f)
+{
+    if (s.Acquiring != 1)
+        return {};
+    return CommandRequest(s, std::string(kStopCommand), [&s, &f](ExchangeResult r) { TakeStop(s, f, r); });
 }
 
 void VireStopClick(SharedState& s, Form& f)
 {
-    if (s.Acquiring == 1)
-        StopAcquisition(s, f);
+    RunInline(VireStopRequest(s, f));
+}
+
+LinkRequest VireClearRequest(SharedState& s, Form& f)
+{
+    s.ScanCount = 0;
+    return CommandRequest(s, std::string(kClearScanCommand), [&s, &f](ExchangeResult r) {
+        TakeClearScan(s, r);
+        f.Edit4.text = std::to_string(s.ScanCount);
+        PaintBox1Paint(s, f);
+    });
 }
 
 void VireClearClick(SharedState& s, Form& f)
 {
-    ClearScan(s);
-    f.Edit4.text = std::to_string(s.ScanCount);
-    PaintBox1Paint(s, f);
+    RunInline(VireClearRequest(s, f));
 }
 
 } // namespace detkit

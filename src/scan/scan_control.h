@@ -3,6 +3,8 @@
 // scan runs, the poll loop's scan branch (Timer1Timer) counts the passes into
 // Edit4 and draws the profile.
 
+#include "device/link_executor.h"
+
 namespace detkit {
 
 struct SharedState;
@@ -17,5 +19,10 @@ void VireStartClick(SharedState& s, Form& f);
 void VireStopClick(SharedState& s, Form& f);
 // Sends "$CX;"; Edit4 shows 0 passes whether or not the analyser took it.
 void VireClearClick(SharedState& s, Form& f);
+
+// The same as requests for the link.
+LinkRequest VireStartRequest(SharedState& s, Form& f);
+LinkRequest VireStopRequest(SharedState& s, Form& f);
+LinkRequest VireClearRequest(SharedState& s, Form& f);
 
 } // namespace detkit

@@ -1,5 +1,9 @@
 #include "scan/scan_setup_click.h"
 
+#include <optional>
+#include <string>
+
+#include "device/commands.h"
 #include "device/protocol.h"
 #include "display/plot.h"
 #include "scan/scan_setup_fields.h"
@@ -9,23 +13,33 @@
 
 namespace detkit {
 
-void Button7Click(SharedState& s, Form& f)
+bool AskScanSetUp(SharedState& s)
 {
     if (s.ChannelCount > kScanMaxChannels) {
         s.ChannelCount = kScanMaxChannels;
         s.ScanSettings.channels = kScanMaxChannels;
     }
-    ScanSettings& settings = s.ScanSettings;
-    if (s.io.dialogs == nullptr || !s.io.dialogs->runScanSetUp(settings))
-        return;
+    return s.io.dialogs != nullptr && s.io.dialogs->runScanSetUp(s.ScanSettings);
+}
 
+LinkRequest ScanSetUpRequest(SharedState& s, Form& f)
+{
     // Sent whether or not an analyser is open: without one they fail and only
     // the host's side below takes effect.
-    SendPreset(s, f, settings.scanPreset);
-    if (SetMemorySize(s, settings.channels) == 1)
-        s.ChannelCount = settings.channels;
-    f.Timer1.interval = settings.refreshInterval;
-    PaintBox1Paint(s, f);
+    const ScanSettings& settings = s.ScanSettings;
+    f.Edit1.text = PresetCommand(settings.scanPreset);
+    return PresetAndSizeRequest(s, settings.scanPreset, settings.channels, [&s, &f](std::optional<ExchangeResult> memory) {
+        if (memory && TakeMemorySize(s, *memory) == 1)
+            s.ChannelCount = s.ScanSettings.channels;
+        f.Timer1.interval = s.ScanSettings.refreshInterval;
+        PaintBox1Paint(s, f);
+    });
+}
+
+void Button7Click(SharedState& s, Form& f)
+{
+    if (AskScanSetUp(s))
+        RunInline(ScanSetUpRequest(s, f));
 }
 
 } // namespace detkit

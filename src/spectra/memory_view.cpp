@@ -32,15 +32,21 @@ void MemSpecClick(SharedState& s, Form& f, int slot)
     PaintBox1Paint(s, f);
 }
 
-void McaMemClick(SharedState& s, Form& f)
+LinkRequest McaMemRequest(SharedState& s, Form& f)
 {
     s.WorkingHeader = s.McaHeader;
     s.DataFileName = "MCA";
     s.ChannelCount = s.WorkingHeader.channels;
     ApplyHeader(s, s.WorkingHeader);
     if (s.DeviceOpen == 1)
-        ReadAnalyserView(s, f);
+        return ReadAnalyserViewRequest(s, f, [&s, &f](int) { PaintBox1Paint(s, f); });
     PaintBox1Paint(s, f);
+    return {};
+}
+
+void McaMemClick(SharedState& s, Form& f)
+{
+    RunInline(McaMemRequest(s, f));
 }
 
 } // namespace detkit

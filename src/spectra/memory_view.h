@@ -1,6 +1,7 @@
 #pragma once
 // Choosing which stored spectrum is on display.
 
+#include "device/link_executor.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -34,5 +35,6 @@ inline void Mem3SpecClick(SharedState& s, Form& f)
 // cursor, scale and times are read back (ReadAnalyserView); without one the
 // counts on display stay. The plot is redrawn.
 void McaMemClick(SharedState& s, Form& f);
+LinkRequest McaMemRequest(SharedState& s, Form& f);
 
 } // namespace detkit

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kFt232rProduct = 0x6001;
 constexpr int kNoDevice = -4; // libusb's "no such device": the cable is out
+// The longest single sleep of a pending transfer: an unplug is noticed by then.
+constexpr std::int64_t kTransferWaitCapMs = 50;
 
 } // namespace
 
@@ -251,8 +253,19 @@ bool Ft232rLink::bulkTransfer(std::vector<std::uint8_t>& out)
                 ++counters_.emptyTransfers;
             return true;
         }
-        nextFrame();
+        waitForChange(taken);
     }
+}
+
+void Ft232rLink::waitForChange(std::size_t taken)
+{
+    const std::int64_t now = clock_.monotonicMs();
+    std::int64_t next = lastPacketMs_ + latencyNow();
+    if (fifo_.size() >= kPacketData && taken + kPacketData <= kTransferBytes)
+        next = std::min(next, fifo_[kPacketData - 1].atMs);
+    if (const std::int64_t due = analyser_.nextReplyDueMs(); due >= 0)
+        next = std::min(next, due);
+    clock_.sleepMs(static_cast<int>(std::clamp<std::int64_t>(next - now, 1, kTransferWaitCapMs)));
 }
 
 std::unique_ptr<UsbSerialDriver> makeFt232rDriver(Clock& clock, SimulatedAnalyser& analyser, std::uint64_t seed)

@@ -68,6 +68,11 @@ class Ft232rLink final : public FtdiApi {
     FtdiError injected(FtdiCall call, FtdiError otherwise) const;
     bool attached(int generation) const;
     void nextFrame();
+    // Sleeps to the first frame in which a transfer that has `taken` bytes can
+    // change: a full packet in, the latency timer run out, or the analyser's
+    // next reply due. The frames between bring nothing, so the host sleeps
+    // through them as it does while libusb holds a transfer, not once a frame.
+    void waitForChange(std::size_t taken);
     // Moves what the analyser has sent into the chip, paced at the UART rate.
     void feed();
     std::size_t arrived() const;

@@ -75,6 +75,8 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     void plugIn();
     bool pluggedIn() const { return plugged_; }
     int plugCount() const { return plugCount_; } // goes up with every plugIn()
+    // When the next reply on its way arrives (monotonic ms), or -1 when none is.
+    std::int64_t nextReplyDueMs() const { return inFlight_.empty() ? -1 : inFlight_.front().availableAtMs; }
     void setLateReplyMs(int ms) { options_.lateReplyMs = ms; }
     void setLatency(int perExchangeMs, double transferUsPerByte);
     void setListedDevices(int n) { options_.listedDevices = n; }
