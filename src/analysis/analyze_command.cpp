@@ -14,6 +14,7 @@
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "spectra/file_handlers.h"
+#include "spectra/sample_record.h"
 
 namespace detkit {
 
@@ -89,8 +90,18 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     const std::optional<ResultDetailsSettings> settings = limitSettingsFor(request.limitCategory);
     if (!settings)
         return failure("--limit: no limit category \"" + request.limitCategory + "\"");
-    if (!(request.massKg > 0.0f) || !std::isfinite(request.massKg))
+    if (request.massKg && (!(*request.massKg > 0.0f) || !std::isfinite(*request.massKg)))
         return failure("--mass needs the sample's mass in kg, above 0");
+    // The mass belongs to the sample: without --mass, take the one the window
+    // kept beside its file, so both give the same figures. A damaged side file
+    // is refused rather than silently replaced by the standard beaker's mass.
+    float massKg = request.massKg.value_or(kDefaultSampleMassKg);
+    if (!request.massKg) {
+        const SampleRecordRead kept = readSampleRecord(request.sample);
+        if (!kept.error.empty())
+            return failure(sampleRecordPath(request.sample) + ": " + kept.error + "; give the mass with --mass");
+        massKg = kept.record.massKg;
+    }
     std::optional<InterferenceReference> reference;
     if (!request.interference.empty()) {
         ReferenceOutcome read = readInterferenceReference(request.interference);
@@ -101,7 +112,7 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     auto state = std::make_unique<SharedState>(); // large: not on the stack
     SharedState& s = *state;
     Form f;
-    s.SampleMassKg = request.massKg;
+    s.SampleMassKg = massKg;
     if (const std::string refused = readSampleIntoMemory1(s, f, request.sample); !refused.empty())
         return failure(refused);
     // As "BG File" leaves it once a background was accepted; the calculation reads it.

@@ -27,7 +27,7 @@ struct AnalyzeRequest {
     std::string background;
     bool recalc = false;
     bool json = false;          // one JSON object instead of the text
-    float massKg = 0.748f;      // the sample's mass
+    std::optional<float> massKg; // the sample's mass; none: the one kept beside the sample file, else 0.748
     std::string limitCategory;  // a category's name or a figure in Bq/kg; empty: the first category
     std::string interference;   // a reference set file: the corrected figures and warnings follow
     QualitySettings quality;    // for the warnings

@@ -17,6 +17,7 @@
 #include "formats/spe_format.h"
 #include "formats/spectrum_commands.h"
 #include "spectra/file_handlers.h"
+#include "spectra/sample_record.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 #include "analysis_fixture.h"
@@ -217,6 +218,39 @@ TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
     EXPECT_EQ(o748["limit_category"].toString(), "General foods 100");
     const double a748 = o748["block_rows"].toArray()[0].toObject()["activity"].toDouble();
     EXPECT_NEAR(block[0].toObject()["activity"].toDouble(), a748 * 0.748 / 1.5, 1e-4 * a748);
+}
+
+
+// Without --mass the mass kept beside the sample by the window is the one
+// used, so the window and the command line agree; --mass still wins; a
+// damaged side file is refused with its name, not replaced by 0.748 kg.
+TEST_F(AnalyzeExecutable, MassKeptBesideTheSample)
+{
+    const std::string sample = write("sample.dat", 2048, 36000, test::spectrumLike(2048, 1.0, 1.0));
+    const std::string background = write("bg.dat", 2048, 18000, test::spectrumLike(2048, 0.5, 0.0));
+    const QString s = QString::fromStdString(sample), b = QString::fromStdString(background);
+    SampleRecord kept;
+    kept.massKg = 0.5f;
+    ASSERT_TRUE(writeSampleRecord(sample, kept).ok);
+
+    const Printed fromSide = detkit({"--analyze", s, b, "--json"});
+    ASSERT_EQ(fromSide.exitCode, 0) << fromSide.err;
+    EXPECT_EQ(fromSide.out, detkit({"--analyze", s, b, "--json", "--mass", "0.5"}).out);
+    EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(fromSide.out)).object()["mass_kg"].toDouble(),
+                     0.5);
+    const Printed typed = detkit({"--analyze", s, b, "--json", "--mass", "2"});
+    EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(typed.out)).object()["mass_kg"].toDouble(), 2.0);
+
+    QFile side(QString::fromStdString(sampleRecordPath(sample)));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    side.write("{\"mass_kg\": \"heavy\"}\n");
+    side.close();
+    const Printed damaged = detkit({"--analyze", s, b});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_TRUE(damaged.out.empty());
+    EXPECT_NE(damaged.err.find("sample.dat.json"), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("--mass"), std::string::npos) << damaged.err;
+    EXPECT_EQ(detkit({"--analyze", s, b, "--mass", "0.748"}).exitCode, 0);
 }
 
 } // namespace
