@@ -1,5 +1,7 @@
 #include "app/interference_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -67,6 +69,25 @@ std::optional<InterferenceReference> storedInterferenceReference(const std::stri
     if (!r.reference || r.reference->geometry != container)
         return std::nullopt;
     return std::move(r.reference);
+}
+
+const std::optional<InterferenceReference>& StoredReferenceCache::get(const std::string& folder,
+                                                                     const std::string& container)
+{
+    const std::string path = referenceSetPath(folder, container);
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        stamp = {static_cast<long long>(st.st_ino), static_cast<long long>(st.st_size),
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    if (!read_ || path != path_ || container != container_ || !(stamp == stamp_)) {
+        reference_ = storedInterferenceReference(folder, container);
+        path_ = path;
+        container_ = container;
+        stamp_ = stamp;
+        read_ = true;
+    }
+    return reference_;
 }
 
 InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder, QSettings& settings)

@@ -31,6 +31,25 @@ std::string interferenceFolder();
 std::optional<InterferenceReference> storedInterferenceReference(const std::string& folder,
                                                                  const std::string& container);
 
+// The stored set of a container, read again only when the file changes: the
+// details window asks for it after every handler, ticks included.
+class StoredReferenceCache {
+  public:
+    const std::optional<InterferenceReference>& get(const std::string& folder, const std::string& container);
+
+  private:
+    // A store replaces the file (a new inode), so inode, size and time tell a change.
+    struct FileStamp {
+        long long inode = -1, size = -1, modifiedNs = -1; // -1: no file
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::string path_;
+    std::string container_;
+    FileStamp stamp_;
+    bool read_ = false;
+    std::optional<InterferenceReference> reference_;
+};
+
 // The quality checks' settings as kept in `settings` (the background age
 // that warns, 30 days unless set).
 QualitySettings qualitySettingsFrom(const QSettings& settings);

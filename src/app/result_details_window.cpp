@@ -186,7 +186,7 @@ void ResultDetailsWindow::refresh()
     if (view_.ok) {
         // Beside the limits: the figures corrected with the container's stored set, and the warnings.
         const QSettings store(kSettingsOrganization, kSettingsApplication);
-        addInterferenceSections(view_, s_, storedInterferenceReference(interferenceFolder(), s_.SampleContainer),
+        addInterferenceSections(view_, s_, storedReference_.get(interferenceFolder(), s_.SampleContainer),
                                 qualitySettingsFrom(store));
     }
     showSample();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "analysis/result_details_view.h"
+#include "app/interference_dialog.h"
 #include "spectra/sample_record.h"
 #include "state/shared_state.h"
 
@@ -63,6 +64,7 @@ private:
     QWidget* main_;
     ResultDetailsSettings settings_;
     std::optional<double> target_; // Bq/kg; none: a quarter of the limit
+    StoredReferenceCache storedReference_;
     ResultDetailsView view_;
     std::function<SampleRecordEdit(const std::string&, const std::string&)> editSample_;
     std::function<void(const ResultDetailsSettings&)> settingsChanged_;

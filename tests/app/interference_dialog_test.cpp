@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,37 @@ TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)
     ASSERT_TRUE(again.shown());
     EXPECT_FALSE(cell(again, 0, 1).isEmpty());
     EXPECT_EQ(child<QLabel>(again, "Message")->text(), "The stored set of this container.");
+}
+
+// The details window asks after every tick: the set is read again only when
+// its file was replaced or removed, or another container is asked for.
+TEST_F(InterferenceDialogTest, StoredSetIsReadAgainOnlyWhenItsFileChanges)
+{
+    const std::string folder = store.path().toStdString();
+    InterferenceReference r;
+    r.geometry = "U8 100 mL";
+    r.referenceDate = "2026-12-01";
+    InterfererRatios k40;
+    k40.name = kK40Interferer;
+    k40.window = {1372, 1513};
+    k40.csAll = {0.30, 0.01};
+    k40.cs134 = {0.20, 0.01};
+    r.interferers = {k40};
+    const std::string path = referenceSetPath(folder, r.geometry);
+    ASSERT_EQ(writeInterferenceReference(path, r), "");
+
+    StoredReferenceCache cache;
+    ASSERT_TRUE(cache.get(folder, r.geometry));
+    EXPECT_EQ(cache.get(folder, r.geometry)->interferers[0].csAll.k, 0.30);
+    EXPECT_FALSE(cache.get(folder, "Marinelli"));
+
+    r.interferers[0].csAll.k = 0.40; // same length: the replaced file tells
+    ASSERT_EQ(writeInterferenceReference(path, r), "");
+    ASSERT_TRUE(cache.get(folder, r.geometry));
+    EXPECT_EQ(cache.get(folder, r.geometry)->interferers[0].csAll.k, 0.40);
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+    EXPECT_FALSE(cache.get(folder, r.geometry));
 }
 
 TEST_F(InterferenceDialogTest, TheBackgroundAgeThatWarnsIsKept)
