@@ -45,7 +45,7 @@ class PinnedExecutable : public ::testing::Test {
     QString write(const char* name, std::int32_t realTime, int (*spectrum)(int))
     {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(writeSpectrumFile(path.toStdString(), test::headerOf(2048, realTime), pinned::loaded(spectrum)).ok);
+        EXPECT_TRUE(writeSpectrumFile(path.toStdString(), pinned::pinnedHeader(realTime), pinned::loaded(spectrum)).ok);
         return path;
     }
     std::string analyze(const QStringList& extra)
@@ -127,10 +127,10 @@ TEST_F(PinnedExecutable, PairA)
     background = write("bg.dat", 18000, pinned::background);
     sample = write("a.dat", 36000, pinned::sampleA);
     const Row block[4] = {{"Cs-All", 93.8564, 21.5950},
-                          {"Cs-134", 47.5698, 23.6645},
-                          {"Cs-137", 46.2866, 21.5950},
-                          {"K-40", 2210.3030, 263.2845}};
-    const int sums[3][2] = {{139236, 3200}, {296852, 2368}, {158384, 800}};
+                          {"Cs-134", 35.7368, 23.6496},
+                          {"Cs-137", 58.1196, 21.5950},
+                          {"K-40", 2222.1360, 263.2845}};
+    const int sums[3][2] = {{139236, 3200}, {296852, 2368}, {158185, 601}};
     expectText(analyze({}), block, 0, sums);
     expectText(analyze({"--recalc"}), block, 0, sums);
 
@@ -143,9 +143,9 @@ TEST_F(PinnedExecutable, PairA)
     EXPECT_TRUE(near(rows[0].toObject()["w"].toDouble(), 142.6871609));
     const LimitRow details[4] = {
         {"Cs-All", 93.85644359, 37.59799586, 61.28296613, 123.5087307, true, 23.75065438, 167.6483391},
-        {"Cs-134", 47.56981417, 40.98809637, 67.25491955, 135.5880068, false, 0, 0},
-        {"Cs-137", 46.28662942, 55.62043992, 91.22609077, 184.450883, false, 0, 0},
-        {"K-40", 2210.302954, 468.182554, 744.6165325, 1501.946786, true, 1292.691174, 3127.924133},
+        {"Cs-134", 35.67736063, 40.94925957, 67.25491955, 135.5880068, false, 0, 0},
+        {"Cs-137", 58.17908296, 55.5918263, 91.13514991, 184.1057601, false, 0, 0},
+        {"K-40", 2222.195408, 468.1791555, 744.5910054, 1501.733381, true, 1304.589208, 3139.809898},
     };
     expectLimits(rows, details);
 }
@@ -156,16 +156,16 @@ TEST_F(PinnedExecutable, PairB)
     background = write("bg.dat", 18000, pinned::background);
     sample = write("b.dat", 36000, pinned::sampleB);
     const Row block[4] = {{"Cs-All", 3298.0554, 24.3586},
-                          {"Cs-134", 2401.8000, 26.4574},
-                          {"Cs-137", 896.2554, 24.3586},
-                          {"K-40", 7771.3291, 273.6852}};
-    const int sums[3][2] = {{150454, 14418}, {377694, 83210}, {197976, 40392}};
+                          {"Cs-134", 2389.9670, 26.4441},
+                          {"Cs-137", 908.0884, 24.3586},
+                          {"K-40", 7783.1621, 273.6852}};
+    const int sums[3][2] = {{150454, 14418}, {377694, 83210}, {197777, 40193}};
     expectText(analyze({}), block, 0, sums);
     const Row recalculated[4] = {{"Cs-All", 167.4475, 30.7923},
-                                 {"Cs-134", 122.7975, 33.9789},
-                                 {"Cs-137", 44.6500, 30.7923},
-                                 {"K-40", 2371.2605, 288.0897}};
-    const int recalculatedSums[3][2] = {{150454, 3358}, {377694, 3342}, {197976, 1608}};
+                                 {"Cs-134", 107.6005, 33.9619},
+                                 {"Cs-137", 59.8470, 30.7923},
+                                 {"K-40", 2386.4575, 288.0897}};
+    const int recalculatedSums[3][2] = {{150454, 3358}, {377694, 3342}, {197777, 1409}};
     expectText(analyze({"--recalc"}), recalculated, 1, recalculatedSums);
 }
 
@@ -212,9 +212,9 @@ TEST_F(PinnedExecutable, CorrectedForAKclReference)
     }
     const LimitRow expected[4] = {
         {"Cs-All", 93.85644359, 38.49812702, 62.7770273, 126.5172056, true, 22.65841796, 169.4333852},
-        {"Cs-134", 47.56981417, 41.92756317, 68.80417215, 138.7076164, false, 0, 0},
-        {"Cs-137", 46.28662942, 56.92122923, 93.37206625, 188.772067, false, 0, 0},
-        {"K-40", 4468.175723, 509.0194916, 744.7580617, 1502.231772, true, 3470.515852, 5465.835594},
+        {"Cs-134", 35.67736063, 41.88959737, 68.80417215, 138.7076164, false, 0, 0},
+        {"Cs-137", 58.17908296, 56.89326983, 93.2832175, 188.4311569, false, 0, 0},
+        {"K-40", 4480.068176, 509.0163658, 744.7325394, 1502.018377, true, 3482.414432, 5477.721921},
     };
     expectLimits(corrected, expected);
     // Uncorrected, Cs-All reads the potassium's 830 counts as caesium: 3198 / 3600 * w.

@@ -6,26 +6,28 @@
 // spectrum, C(j), and written as a 2048-channel file whose channels 2j and
 // 2j + 1 both hold C(j) / 2 (every C(j) is even), so compression gives C(j)
 // back. Each C(j) is a straight line plus triangular peaks T(j) = P (w - |j - J|)
-// that rise by P = 8 counts a channel (80 and 16 where stated).
+// that rise by P counts a channel; a peak's area is P w^2.
 //
-// Why the smoothing leaves the window sums alone: on a straight line the
-// seven-channel mean of the spike pass is the channel itself (nothing is
-// levelled) and (1, 2, 1) / 4 gives the line back. Only the kinks move: the
-// foot of a peak rises by P / 4 = 2, its top falls by P / 2 = 4, so a peak
-// keeps its area P w^2 (two feet +2, one top -4) and a window that holds whole
-// peaks keeps its sum. The spike pass never levels a kink: its deviation from
-// the seven-channel mean is at most 1.5 P = 12, below the square root (over
-// 40) of any count near it.
+// What the smoothing does to them: on a straight line the seven-channel mean
+// of the spike pass is the channel itself (nothing is levelled) and
+// (1, 2, 1) / 4 gives the line back. Only the kinks move: the top of a peak
+// falls by P / 2, each foot rises by P / 4, rounded half up. For P = 8 that is
+// -4 and +2, +2: the area stays. For P = 6 it is -3 and 1.5 rounded to 2 on
+// each foot: the area grows by 1. The spike pass never levels a kink: its
+// deviation from the seven-channel mean is at most 1.5 P = 12, below the
+// square root (over 40) of any count near it.
 //
-// The peaks (J, w): Cs-134 604 keV (297, 10), Cs-137 (326, 14), both inside
-// the Cs-All window 272-354; Cs-134 796 keV (396, 10) inside the Cs-134
-// window 372-420; K-40 (719, 20) inside the K-40 window 686-756. Areas:
-// 8 * 10^2 = 800, 8 * 14^2 = 1568, 800, 8 * 20^2 = 3200.
+// The peaks (J, w, P): Cs-134 604 keV (297, 10, 8), Cs-137 (326, 14, 8), both
+// inside the Cs-All window 272-354; Cs-134 796 keV (396, 10, 6) inside the
+// Cs-134 window 372-420; K-40 (719, 20, 8) inside the K-40 window 686-756.
+// Areas as loaded: 800, 1568, 600, 3200; smoothed: 800, 1568, 601, 3200.
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include "state/spectrum_header.h"
 
 namespace detkit::test::pinned {
 
@@ -37,7 +39,7 @@ inline int peak(int j, int centre, int halfWidth, int rise)
 
 inline int caesiumPeaks(int j)
 {
-    return peak(j, 297, 10, 8) + peak(j, 326, 14, 8) + peak(j, 396, 10, 8);
+    return peak(j, 297, 10, 8) + peak(j, 326, 14, 8) + peak(j, 396, 10, 6);
 }
 
 inline int allPeaks(int j)
@@ -84,6 +86,18 @@ inline int kclReference(int j)
 inline int potassiumRichSample(int j)
 {
     return 2 * background(j) + caesiumPeaks(j) + kclExtra(j) / 5;
+}
+
+// A header with the real time given and 2.5 % less live time: the analysis
+// takes the real times.
+inline SpectrumHeader pinnedHeader(std::int32_t realTime)
+{
+    SpectrumHeader h;
+    h.channels = 2048;
+    h.realTime = realTime;
+    h.liveTime = realTime - realTime / 40;
+    h.presetTime = realTime;
+    return h;
 }
 
 // The 2048 counts of the file.
