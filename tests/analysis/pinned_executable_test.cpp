@@ -190,7 +190,9 @@ TEST_F(PinnedExecutable, PairB)
 //   y* = 1.645 w sqrt((81.801111 + 0.230556) / 3600 + 81.801111 / 1800 + 0.0033003) = 62.777027,
 //   y# = (2 y* + k^2 w / t_g) / (1 - k^2 0.05^2) = 126.517206 (the same quadratic as before),
 //   omega = Phi(93.856444 / 38.498127) = 0.992615: interval 22.658418 .. 169.433385.
-// Cs-134 and Cs-137 alike; K-40 is not corrected.
+// Cs-134 and Cs-137 alike. K-40 is not corrected: its row stays the plain one,
+// the K-40 window's 2540.106864 * 6400 / 3600 = 4515.745536 less the
+// uncorrected Cs-134, 214.064164 * (158674 / 3600 - 78792 / 1800) = 64.813872.
 TEST_F(PinnedExecutable, CorrectedForAKclReference)
 {
     background = write("bg.dat", 18000, pinned::background);
@@ -214,7 +216,7 @@ TEST_F(PinnedExecutable, CorrectedForAKclReference)
         {"Cs-All", 93.85644359, 38.49812702, 62.7770273, 126.5172056, true, 22.65841796, 169.4333852},
         {"Cs-134", 35.67736063, 41.88959737, 68.80417215, 138.7076164, false, 0, 0},
         {"Cs-137", 58.17908296, 56.89326983, 93.2832175, 188.4311569, false, 0, 0},
-        {"K-40", 4480.068176, 509.0163658, 744.7325394, 1502.018377, true, 3482.414432, 5477.721921},
+        {"K-40", 4450.931665, 508.9487367, 744.6581098, 1502.26541, true, 3453.410471, 5448.452859},
     };
     expectLimits(corrected, expected);
     // Uncorrected, Cs-All reads the potassium's 830 counts as caesium: 3198 / 3600 * w.
