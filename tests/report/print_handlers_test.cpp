@@ -96,7 +96,9 @@ TEST_F(PrintFixture, NoPrinterAndNoFileNamePrintsNothingAndSaysSo)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
-TEST_F(PrintFixture, AFailingPrinterIsNamedInTheStatusField)
+// A seam test: the recording printer fails as told; the real print service's
+// "no printer" is tested in the app tests.
+TEST_F(PrintFixture, SeamAFailingPrinterIsNamedInTheStatusField)
 {
     printer.failure = "the printer Office cannot start the job";
     PlotLptClick(s, f, printer);

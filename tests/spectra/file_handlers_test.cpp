@@ -300,13 +300,12 @@ TEST_F(FileHandlers, FileThatCannotBeOpenedIsReported)
     EXPECT_EQ(s.ChannelCount, 2048);
 }
 
-TEST_F(FileHandlers, FailedSaveKeepsTheOldFileAndSaysSo)
+// A seam test: a fake writer that dies after the header.
+TEST_F(FileHandlers, SeamAWriterDyingAfterTheHeaderKeepsTheOldFile)
 {
     const std::vector<std::uint8_t> old = fileBytes(1024, 1024);
     const std::string target = path("keep.dat");
     test::writeRaw(target, old);
-
-    // A writer that dies after the header.
     dialogs.saveAnswers.push_back(target);
     saveSpectrum(s, f, [](QIODevice& file, std::span<const std::uint8_t> chunk) -> std::int64_t {
         return chunk.size() == 1024 ? file.write(reinterpret_cast<const char*>(chunk.data()), 1024) : -1;
@@ -314,6 +313,13 @@ TEST_F(FileHandlers, FailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(f.Edit1.text, "File Write Error !");
     EXPECT_EQ(test::readRaw(target), old);
     EXPECT_EQ(test::entriesOf(dir), QStringList{"keep.dat"});
+}
+
+TEST_F(FileHandlers, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+    const std::vector<std::uint8_t> old = fileBytes(1024, 1024);
+    const std::string target = path("keep.dat");
+    test::writeRaw(target, old);
 
     // A folder that is not there: the file cannot even be created.
     f.Edit1.text = "";
