@@ -11,10 +11,9 @@
 #include <cstdlib>
 
 #include "app/qt_printing.h"
-#include "display/plot.h"
-#include "display/vertical_scale.h"
 #include "platform/clock.h"
 #include "report/print_handlers.h"
+#include "report/report_test_support.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {
@@ -33,11 +32,7 @@ class RealPrintService : public ::testing::Test {
         ASSERT_TRUE(QPrinterInfo::availablePrinters().isEmpty()) << "the CUPS client still found printers";
         s.io.clock = &clock;
         s.io.dialogs = &dialogs;
-        for (std::size_t c = 0; c < 2048; ++c)
-            s.LiveSpectrum[c] = static_cast<std::int32_t>(1000 - c / 3);
-        s.DataFileName = "soil.dat";
-        BuildLogBackground(s);
-        PaintBox1Paint(s, f);
+        test::showFallingSpectrum(s, f);
     }
     std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
     SharedState& s = *state;

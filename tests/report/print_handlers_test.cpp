@@ -58,11 +58,7 @@ struct PrintFixture : ::testing::Test {
     {
         s.io.clock = &clock;
         s.io.dialogs = &dialogs;
-        for (std::size_t c = 0; c < 2048; ++c)
-            s.LiveSpectrum[c] = static_cast<std::int32_t>(1000 - c / 3);
-        s.DataFileName = "soil.dat";
-        BuildLogBackground(s);
-        PaintBox1Paint(s, f);
+        test::showFallingSpectrum(s, f);
     }
 };
 
