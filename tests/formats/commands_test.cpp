@@ -119,7 +119,9 @@ TEST_F(Commands, ConvertSaysWhatItCannotDo)
     ASSERT_TRUE(writeSpectra(at("undated.spe"), SpectrumFormat::spe, std::span(&undated, 1), thisAnalyser()).ok);
     const CommandOutput n42 = convertCommand(at("undated.spe"), at("undated.n42"), std::nullopt);
     EXPECT_EQ(n42.exitCode, 1);
-    EXPECT_EQ(n42.err, "detkit: " + at("undated.n42") + ": no start date and time: an N42 file needs one\n");
+    // What the input lacks is said of the input.
+    EXPECT_EQ(n42.err, "detkit: " + at("undated.spe") +
+                           ": cannot be written as N42-2012: no start date and time: an N42 file needs one\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(at("undated.n42"))));
 }
 
