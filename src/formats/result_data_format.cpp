@@ -70,10 +70,23 @@ class ResultDataReader {
             return formatRefusal(error_);
         // The first StartTime dates the sample; a later one before the
         // background dates the background.
-        if (!starts_.empty())
-            r.spectra.front().start = starts_.front();
-        if (background_ && backgroundStarts_ > 1)
-            r.spectra.back().start = starts_[backgroundStarts_ - 1];
+        // Each spectrum is dated by the last StartTime before it, unless the
+        // spectrum before it took that one; a sample with none before it
+        // takes the first one left (a writer that puts the times after).
+        const bool backgroundFirst = background_ && backgroundSeenFirst_;
+        std::optional<std::size_t> sampleStart, backgroundStart;
+        if (foregroundStarts_ > 0 && !(backgroundFirst && backgroundStarts_ == foregroundStarts_))
+            sampleStart = foregroundStarts_ - 1;
+        if (background_ && backgroundStarts_ > 0 && !(!backgroundFirst && foregroundStarts_ == backgroundStarts_))
+            backgroundStart = backgroundStarts_ - 1;
+        if (!sampleStart)
+            for (std::size_t i = 0; i < starts_.size() && !sampleStart; ++i)
+                if (i != backgroundStart)
+                    sampleStart = i;
+        if (sampleStart)
+            r.spectra.front().start = starts_[*sampleStart];
+        if (backgroundStart)
+            r.spectra.back().start = starts_[*backgroundStart];
         r.spectra.front().sampleId = sampleId_;
         r.ok = true;
         return r;
@@ -126,9 +139,11 @@ class ResultDataReader {
                         starts_.push_back(*start);
                 }
             } else if (name == QLatin1String("EnergySpectrum") && !foreground_) {
+                foregroundStarts_ = starts_.size();
                 foreground_ = spectrum();
             } else if (name == QLatin1String("BackgroundEnergySpectrum") && !background_) {
                 backgroundStarts_ = starts_.size();
+                backgroundSeenFirst_ = !foreground_;
                 background_ = spectrum();
             } else {
                 xml_.skipCurrentElement();
@@ -253,7 +268,9 @@ class ResultDataReader {
     std::optional<RawSpectrum> foreground_;
     std::optional<RawSpectrum> background_;
     std::vector<DateTime> starts_;     // every StartTime, in the order of the file
+    std::size_t foregroundStarts_ = 0; // how many came before the sample
     std::size_t backgroundStarts_ = 0; // how many came before the background
+    bool backgroundSeenFirst_ = false;
     std::string sampleId_;
 };
 
