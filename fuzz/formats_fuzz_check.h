@@ -59,6 +59,8 @@ formatSeeds(const std::function<EncodeResult(std::span<const SpectrumRecord>)>& 
     SpectrumRecord b;
     b.counts = {5, -2, 0, 9};
     b.start = DateTime{2023, 12, 31, 23, 59, 59};
+    b.liveTime = 1;
+    b.realTime = 2;
     SpectrumRecord background = a;
     background.measurementClass = MeasurementClass::background;
     background.calibration = {0, 2};

@@ -568,9 +568,12 @@ EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrum
 {
     if (records.empty())
         return encodeRefusal("no spectrum to write");
-    for (const SpectrumRecord& r : records)
+    for (const SpectrumRecord& r : records) {
         if (!r.start)
             return encodeRefusal("no start date and time: an N42 file needs one");
+        if (!(r.realTime > 0))
+            return encodeRefusal("no real time: an N42 file needs one above 0 s");
+    }
 
     QByteArray out;
     QXmlStreamWriter w(&out);

@@ -57,8 +57,8 @@ std::string nonBlankText(std::string_view text);
 
 // Every record is written, each with an EnergyCalibration (three
 // CoefficientValues; a cubic as channel edges), an uncalibrated one with the
-// nominal scale and its remark; each must have a start date and time, which the
-// schema requires and we will not make up.
+// nominal scale and its remark; each must have a start date and time and a
+// real time above 0, which the schema requires and we will not make up.
 EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrument& instrument);
 
 } // namespace detkit

@@ -94,6 +94,7 @@ TEST(RoundTrip, AnUncalibratedSpectrumWithoutTextsStaysSo)
     SpectrumRecord bare;
     bare.counts = {7, 0, 0, 9};
     bare.start = DateTime{2023, 12, 31, 23, 59, 59};
+    bare.realTime = bare.liveTime = 1; // N42 needs a real time
     for (const Codec& c : codecs()) {
         SCOPED_TRACE(c.name);
         const EncodeResult e = c.encode(std::span(&bare, 1));
@@ -131,13 +132,17 @@ TEST(SpeOutput, ATitleBeginningWithADollarStaysATitle)
     EXPECT_EQ(odd.spectra[0].counts, r.counts);
 }
 
-TEST(N42Output, WithoutAStartDateIsRefusedRatherThanMadeUp)
+TEST(N42Output, WithoutAStartDateOrARealTimeIsRefusedRatherThanMadeUp)
 {
     SpectrumRecord r = smallRecord();
     r.start.reset();
     const EncodeResult e = encodeN42(std::span(&r, 1), thisAnalyser());
     EXPECT_FALSE(e.ok);
     EXPECT_EQ(e.reason, "no start date and time: an N42 file needs one");
+
+    r = smallRecord();
+    r.realTime = 0; // the schema wants a real time above zero
+    EXPECT_EQ(encodeN42(std::span(&r, 1), thisAnalyser()).reason, "no real time: an N42 file needs one above 0 s");
 }
 
 TEST(SpeOutput, KeywordsInOrderWithCrLfAndTheFirstLastLine)
