@@ -632,7 +632,10 @@ EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrum
             std::vector<CalibrationPoint> points;
             for (const double x : {-0.5, std::floor(n / 2) - 0.5, n - 0.5})
                 points.push_back({x, calibrationEnergy(calibration, x), 0});
-            three = n >= 2 ? parabolaThroughEnds(points) : std::vector(calibration.begin(), calibration.begin() + 3);
+            three = n >= 2 ? parabolaThroughEnds(points) : std::vector<double>{};
+            if (three.size() != 3 ||
+                !std::all_of(three.begin(), three.end(), [](double t) { return std::isfinite(t); }))
+                three.assign(calibration.begin(), calibration.begin() + 3); // energies past the range of numbers
         }
         // Exactly three terms, the schema says: a line gets a zero quadratic term.
         std::string values;

@@ -471,6 +471,18 @@ TEST(N42Output, EveryDocumentWeWriteIsValid)
     EXPECT_EQ(back.spectra[0], cubic);
 }
 
+TEST(N42Output, ACubicWhoseEnergiesOverflowStillComesBack)
+{
+    SpectrumRecord r = test::smallRecord();
+    r.calibration = {0, 1, 0, 1e306}; // no parabola through numbers this large
+    const EncodeResult e = encodeN42(std::span(&r, 1), thisAnalyser());
+    ASSERT_TRUE(e.ok) << e.reason;
+    EXPECT_NE(textOf(e.bytes).find("<CoefficientValues>0 1 0</CoefficientValues>"), std::string::npos);
+    const FormatReadResult back = readN42(e.bytes);
+    ASSERT_TRUE(back.ok) << back.reason;
+    EXPECT_EQ(back.spectra[0], r);
+}
+
 TEST(N42Output, TheMakersFullNameStaysInARemark)
 {
     const SpectrumRecord r = test::smallRecord();
