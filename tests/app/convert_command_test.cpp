@@ -24,6 +24,8 @@ TEST(ConvertCommand, AFailedWriteIsSaidOnceAndTheOldFileStays)
     header.acqYear = 2024;
     header.acqMonth = 5;
     header.acqDay = 1;
+    header.liveTime = 5990;
+    header.realTime = 6000;
     const std::vector<std::int32_t> counts(4096, 123456);
     const QString dat = dir.filePath("soil.dat");
     ASSERT_TRUE(writeSpectrumFile(dat.toStdString(), header, counts).ok);

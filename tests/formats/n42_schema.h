@@ -34,4 +34,14 @@ inline std::pair<int, std::string> validateN42(const std::vector<std::uint8_t>& 
     return {xmllint.exitCode(), xmllint.readAll().toStdString()};
 }
 
+// The same for a file the code under test wrote.
+inline std::pair<int, std::string> validateN42File(const std::string& path)
+{
+    QFile in(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly))
+        return {-1, "cannot read " + path};
+    const QByteArray bytes = in.readAll();
+    return validateN42({bytes.begin(), bytes.end()});
+}
+
 } // namespace detkit::test
