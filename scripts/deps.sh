@@ -13,6 +13,7 @@ packages=(
   fonts-wine  # a Tahoma with Tahoma's metrics for the plot report's labels
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated
   dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
+  lintian                       # the package is checked as Debian checks its own
   locales  # de_DE.UTF-8, below: a decimal comma the number parsing must ignore
 )
 
