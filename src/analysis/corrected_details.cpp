@@ -200,7 +200,13 @@ void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
     if (!v.ok || v.sections.empty())
         return;
     const CorrectedDetails c = correctedDetails(s, v.details, reference, quality);
+    // The notes go under the limits; the corrected section is added after
+    // them, since adding a section moves the others.
     std::vector<std::string>& limitsNotes = v.sections.front().notes;
+    if (!c.applied && !c.reason.empty())
+        limitsNotes.push_back("No correction for interference: " + c.reason + ".");
+    for (const std::string& w : c.warnings)
+        limitsNotes.push_back("Warning: " + w + ".");
     if (c.applied) {
         DetailsSection corrected;
         corrected.id = "corrected";
@@ -226,11 +232,7 @@ void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
                                   "their covariance through the shared stripping.");
         corrected.notes.push_back("Corrected verdict, Cs-134 + Cs-137 (" + v.details.category + "): " + c.verdict);
         v.sections.push_back(std::move(corrected));
-    } else if (!c.reason.empty()) {
-        limitsNotes.push_back("No correction for interference: " + c.reason + ".");
     }
-    for (const std::string& w : c.warnings)
-        limitsNotes.push_back("Warning: " + w + ".");
 }
 
 std::vector<std::string> reportResultLines(const ResultDetails& d, const CorrectedDetails& c)

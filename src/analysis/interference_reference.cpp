@@ -339,7 +339,8 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
         const QJsonObject ratios = o.value("ratios").toObject();
         i.csAll = read.ratio(ratios, "Cs-All", i.name);
         i.cs134 = read.ratio(ratios, "Cs-134", i.name);
-        if (version >= 2) {
+        // Optional: without it the ratios of this reference count as independent.
+        if (version >= 2 && o.contains("own_net_rate")) {
             const QJsonObject own = o.value("own_net_rate").toObject();
             const double rate = own.value("rate").toDouble(-1);
             const double u = own.value("u").toDouble(-1);

@@ -155,7 +155,6 @@ TEST_F(InterferenceReferenceTest, CorruptOrIncompleteFilesAreRefusedWithTheReaso
         {replaced("\"geometry\"", "\"geometri\""), "\"geometry\" is missing"},
         {replaced("\"name\": \"K-40\"", "\"name\": \"Th-232\""), "only K-40, U-series and Th-series"},
         {replaced("\"U-series\": {", "\"U-serie\": {"), "K-40 ratio into U-series"},
-        {replaced("\"own_net_rate\"", "\"own_rate\""), "\"own_net_rate\" is missing"},
         {replaced("\"rate\": ", "\"rate\": -"), "\"own_net_rate\" is missing"},
         {replaced("\"name\": \"U-series\"", "\"name\": \"K-40\""), "K-40 twice"},
         {replaced("\"name\": \"K-40\"", "\"name\": \"U-series\""), "U-series twice"},
