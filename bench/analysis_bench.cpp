@@ -25,9 +25,9 @@ std::vector<std::int32_t> spectrum(double continuum, double peaks)
 {
     std::vector<std::int32_t> c(2048);
     for (int i = 0; i < 2048; ++i)
-        c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-            continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
-            peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
+        c[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
+                                      peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
     return c;
 }
 
@@ -121,8 +121,9 @@ void BM_CorrectedLimits(benchmark::State& state)
         std::array<WindowMeasurement, 2> m{};
         for (std::size_t w = 1; w < 3; ++w) {
             const int lo = 2 * AnalysisWindows[w].lowCh, hi = 2 * AnalysisWindows[w].highCh + 1;
-            m[w - 1] = {sum(sample, lo, hi), 3600, sum(background, lo, hi), 1800,
-                        ActivityCoefficients[0][w] / SampleMass, k.coefficientUrel};
+            m[w - 1] = {
+                sum(sample, lo, hi), 3600, sum(background, lo, hi), 1800, ActivityCoefficients[0][w] / SampleMass,
+                k.coefficientUrel};
         }
         std::vector<WindowCounts> own(n);
         for (std::size_t i = 0; i < n; ++i)

@@ -150,8 +150,7 @@ CommandOutput makeReferenceCommand(const MakeReferenceRequest& request)
     const InterferenceReference& r = *made.reference;
     std::string out = "reference set \"" + r.geometry + "\"" +
                       (r.referenceDate.empty() ? std::string() : ", measured " + r.referenceDate) + "\n";
-    for (const InterfererRatios& i : r.interferers)
-    {
+    for (const InterfererRatios& i : r.interferers) {
         out += Format("%-8s window %4d-%4d  into Cs-All %.4f +/- %.4f  into Cs-134 %.4f +/- %.4f", i.name.c_str(),
                       i.window[0], i.window[1], i.csAll.k, i.csAll.u, i.cs134.k, i.cs134.u);
         for (const auto& [other, ratio] : i.cross)

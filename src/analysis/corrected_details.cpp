@@ -98,9 +98,8 @@ CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& det
                                              windowSum(background.loaded.counts, i.window)});
     const WindowMeasurement all = measurementOf(details.rows[0]);
     const WindowMeasurement part = measurementOf(details.rows[1]);
-    const std::optional<Stripping> stripping = usable(all) && usable(part)
-                                                   ? solveStripping(strippingRatios(*reference), windows, tg, t0)
-                                                   : std::nullopt;
+    const std::optional<Stripping> stripping =
+        usable(all) && usable(part) ? solveStripping(strippingRatios(*reference), windows, tg, t0) : std::nullopt;
     if (!stripping) {
         c.reason = "a count or ratio out of range, or ratios that leave the stripping with no solution";
         return finish();

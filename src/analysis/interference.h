@@ -84,9 +84,9 @@ std::optional<CharacteristicLimits> correctedWindowLimits(const WindowMeasuremen
                                                           std::span<const InterferenceTerm> terms,
                                                           const LimitSettings& k);
 
-// Cs-137 = Cs-All - Cs-134, both corrected, by the model of differenceLimits.
-// The shared interferer counts make the two positively correlated; adding
-// their variances as if independent overstates u, the cautious side.
+// Cs-137 = Cs-All - Cs-134, both corrected, by the model of differenceLimits,
+// the two taken as independent. The analysis uses correctedCaesium below,
+// which adds the covariance of the shared stripping.
 std::optional<CharacteristicLimits> correctedDifferenceLimits(const WindowMeasurement& total,
                                                               std::span<const InterferenceTerm> totalTerms,
                                                               const WindowMeasurement& part,

@@ -73,8 +73,8 @@ std::optional<InterfererRatios> ratiosOf(const GivenReference& given, std::span<
         if (other.spectrum != given.spectrum)
             r.cross[other.name] = *ratio(other.window);
     const double rate = own.gross / ref.realTime - own.background / bg.realTime;
-    r.ownRate = SpillRatio{rate, std::sqrt(own.gross / (ref.realTime * ref.realTime) +
-                                           own.background / (bg.realTime * bg.realTime))};
+    r.ownRate = SpillRatio{
+        rate, std::sqrt(own.gross / (ref.realTime * ref.realTime) + own.background / (bg.realTime * bg.realTime))};
     return r;
 }
 
@@ -213,9 +213,8 @@ ReferenceOutcome makeInterferenceReference(const ReferenceSpectrum& k40, const R
     if (thSeries)
         given.push_back({kThSeriesInterferer, kThSeriesWindow, &*thSeries});
     for (std::size_t i = 1; i < given.size(); ++i)
-        if (const std::string problem = spectrumProblem(*given[i].spectrum, given[i].name == kUSeriesInterferer
-                                                                                ? "U-series reference"
-                                                                                : "Th-series reference");
+        if (const std::string problem = spectrumProblem(
+                *given[i].spectrum, given[i].name == kUSeriesInterferer ? "U-series reference" : "Th-series reference");
             !problem.empty())
             return refused(problem);
     InterferenceReference r;
@@ -323,8 +322,8 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
         const QJsonObject o = v.toObject();
         InterfererRatios i;
         i.name = read.text(o, "name");
-        const bool known = i.name == kK40Interferer || i.name == kUSeriesInterferer ||
-                           (i.name == kThSeriesInterferer && version >= 2);
+        const bool known =
+            i.name == kK40Interferer || i.name == kUSeriesInterferer || (i.name == kThSeriesInterferer && version >= 2);
         if (!known) {
             read.fail("an interferer \"" + i.name + "\": only K-40, U-series" +
                       (version >= 2 ? " and Th-series" : " (and Th-series from version 2)") + " are known");
@@ -365,8 +364,9 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
     if (!read.problem.empty())
         return refused("incomplete reference set: " + read.problem);
     // K-40, U-series, Th-series, as the correction lists its terms.
-    std::stable_sort(r.interferers.begin(), r.interferers.end(),
-                     [](const InterfererRatios& a, const InterfererRatios& b) { return rankOf(a.name) < rankOf(b.name); });
+    std::stable_sort(
+        r.interferers.begin(), r.interferers.end(),
+        [](const InterfererRatios& a, const InterfererRatios& b) { return rankOf(a.name) < rankOf(b.name); });
     std::vector<WindowCounts> probe(r.interferers.size(), WindowCounts{1, 0});
     if (!solveStripping(strippingRatios(r), probe, 1, 1))
         return refused("the cross ratios leave the stripping with no solution");

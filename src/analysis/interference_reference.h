@@ -41,7 +41,7 @@ struct InterferenceReference {
     ChannelWindow csAllWindow = kCsAllWindow;
     ChannelWindow cs134Window = kCs134Window;
     std::vector<InterfererRatios> interferers; // K-40, U-series, Th-series, those given
-    int version = 2;                            // of the file it was read from
+    int version = 2;                           // of the file it was read from
 
     const InterfererRatios* find(const std::string& name) const;
 };
@@ -75,8 +75,7 @@ struct ReferenceOutcome {
 // channels or no real time, a reference shows no net counts in its own
 // window, or the references' cross ratios make a singular system.
 ReferenceOutcome makeInterferenceReference(const ReferenceSpectrum& k40, const ReferenceSpectrum& background,
-                                           const std::optional<ReferenceSpectrum>& uSeries,
-                                           const std::string& geometry,
+                                           const std::optional<ReferenceSpectrum>& uSeries, const std::string& geometry,
                                            const std::optional<ReferenceSpectrum>& thSeries = std::nullopt);
 
 // The same from files of any format the analysis reads; an empty path: no such reference.

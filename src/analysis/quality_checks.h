@@ -69,8 +69,9 @@ std::optional<double> expectedCs134Ratio(const std::string& releaseDate, double 
 // the lower end of its interval exceeds the expected ratio times the upper end
 // of Cs-137's, or Cs-137 is not detected. Nothing when the sample's date is
 // unknown or before the release.
-std::optional<std::string> cs134PlausibilityWarning(const CharacteristicLimits& cs134, const CharacteristicLimits& cs137,
-                                                    const std::string& sampleDate, const QualitySettings& settings);
+std::optional<std::string> cs134PlausibilityWarning(const CharacteristicLimits& cs134,
+                                                    const CharacteristicLimits& cs137, const std::string& sampleDate,
+                                                    const QualitySettings& settings);
 
 // Whether a release date and ratio can be used: a real day, a ratio above 0.
 bool validRelease(const std::string& date, double ratio);

@@ -85,7 +85,7 @@ std::optional<InterferenceReference> storedInterferenceReference(const std::stri
 }
 
 const std::optional<InterferenceReference>& StoredReferenceCache::get(const std::string& folder,
-                                                                     const std::string& container)
+                                                                      const std::string& container)
 {
     const std::string path = referenceSetPath(folder, container);
     FileStamp stamp;
@@ -191,7 +191,7 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
         const double ratio = releaseRatio_->text().trimmed().toDouble(&ok);
         const std::string date = releaseDate_->text().trimmed().toStdString();
         if (!ok || !validRelease(date, ratio)) {
-            say("The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " + 
+            say("The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " +
                     QString::fromStdString(q.releaseDate) + ", " + QString::number(q.releaseRatio) + ".",
                 true);
             return;
@@ -234,9 +234,9 @@ void InterferenceDialog::computeClicked()
         say("Choose the K-40 reference and its background first.", true);
         return;
     }
-    const ReferenceOutcome r = makeInterferenceReferenceFromFiles(
-        reference_->text().toStdString(), background_->text().toStdString(), uSeries_->text().toStdString(), container,
-        thSeries_->text().toStdString());
+    const ReferenceOutcome r =
+        makeInterferenceReferenceFromFiles(reference_->text().toStdString(), background_->text().toStdString(),
+                                           uSeries_->text().toStdString(), container, thSeries_->text().toStdString());
     if (!r.reference) {
         shown_.reset();
         ratios_->clearContents();
@@ -296,8 +296,8 @@ void InterferenceDialog::show(const InterferenceReference& r, const QString& sou
         ratios_->setItem(row, 2, new QTableWidgetItem(ratioText(i->cs134)));
         for (int column = 0; column < 3; ++column) {
             const auto cross = i->cross.find(kInterferers[column]);
-            const QString text = column == row                ? QString("1")
-                                 : cross != i->cross.end()   ? ratioText(cross->second)
+            const QString text = column == row                  ? QString("1")
+                                 : cross != i->cross.end()      ? ratioText(cross->second)
                                  : r.find(kInterferers[column]) ? QString("not in this set")
                                                                 : QString();
             ratios_->setItem(row, 3 + column, new QTableWidgetItem(text));

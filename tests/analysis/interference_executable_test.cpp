@@ -47,14 +47,8 @@ class InterferenceExecutable : public ::testing::Test {
     QString write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts,
                   const char* date = "2026-12-01")
     {
-        SpectrumHeader h = test::headerOf(2048, realTime);
-        int y = 0, m = 0, d = 0;
-        std::sscanf(date, "%d-%d-%d", &y, &m, &d);
-        h.acqYear = static_cast<std::int16_t>(y);
-        h.acqMonth = static_cast<std::int16_t>(m);
-        h.acqDay = static_cast<std::int16_t>(d);
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(writeSpectrumFile(path.toStdString(), h, counts).ok);
+        EXPECT_TRUE(writeSpectrumFile(path.toStdString(), test::headerOf(2048, realTime, date), counts).ok);
         return path;
     }
     QString path(const char* name) const { return dir.filePath(name); }
@@ -140,8 +134,9 @@ TEST_F(InterferenceExecutable, ZeroRatiosGiveTheUncorrectedFigures)
     const QString sample = write("sample.dat", 36000, sampleCounts(0.5, 60));
     InterferenceReference zero;
     zero.geometry = "none";
-    zero.interferers = {{kK40Interferer, kK40Window, {0, 0}, {0, 0}, "kcl.dat", {{kUSeriesInterferer, {0, 0}}}, {}},
-                        {kUSeriesInterferer, kUSeriesWindow, {0, 0}, {0, 0}, "ore.dat", {{kK40Interferer, {0, 0}}}, {}}};
+    zero.interferers = {
+        {kK40Interferer, kK40Window, {0, 0}, {0, 0}, "kcl.dat", {{kUSeriesInterferer, {0, 0}}}, {}},
+        {kUSeriesInterferer, kUSeriesWindow, {0, 0}, {0, 0}, "ore.dat", {{kK40Interferer, {0, 0}}}, {}}};
     const QString ref = path("zero.json");
     ASSERT_EQ(writeInterferenceReference(ref.toStdString(), zero), "");
     const QJsonObject o = jsonOf(detkit({"--analyze", sample, bg, "--interference", ref, "--json"}));
@@ -177,8 +172,8 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
     // Both settings from the command line, with or without a set: an older
     // background allowed, and the release the plausibility check names.
     for (const bool withSet : {true, false}) {
-        QStringList args{"--analyze", sample, oldBg, "--json", "--max-background-age", "100", "--release-date",
-                         "1986-04-26", "--release-ratio", "0.5"};
+        QStringList args{"--analyze", sample,           oldBg,        "--json",          "--max-background-age",
+                         "100",       "--release-date", "1986-04-26", "--release-ratio", "0.5"};
         if (withSet)
             args << "--interference" << ref;
         const QJsonArray left = jsonOf(detkit(args))["warnings"].toArray();

@@ -237,10 +237,20 @@ TEST(QualityChecks, Warnings)
         {"background 41 days old", sampleWith(20, 1438), "2026-12-01", "2026-10-21", true, 30, {"41 days older"}},
         {"age check off", sampleWith(20, 1438), "2026-12-01", "2026-10-21", true, -1, {}},
         {"no dates", sampleWith(20, 1438), "", "", true, 30, {}},
-        {"no reference, much potassium", sampleWith(20, 1438), "2026-12-01", "2026-11-20", false, 30,
+        {"no reference, much potassium",
+         sampleWith(20, 1438),
+         "2026-12-01",
+         "2026-11-20",
+         false,
+         30,
          {"No interference reference set"}},
         {"no reference, little potassium", sampleWith(0.5, 1438), "2026-12-01", "2026-11-20", false, 30, {}},
-        {"all three", sampleWith(20, 1438 * 1.04), "2026-12-01", "2025-12-01", false, 30,
+        {"all three",
+         sampleWith(20, 1438 * 1.04),
+         "2026-12-01",
+         "2025-12-01",
+         false,
+         30,
          {"Gain drift", "365 days older", "No interference reference set"}},
     };
     for (const Case& c : cases) {
@@ -394,17 +404,15 @@ TEST(QualityChecks, Cs134Plausibility)
     const Case cases[] = {
         {"KCl in 2015 reads Cs-134", "2011-03-11", 1.0, "2015-06-01", 1543, interval(12, 29), interval(1, 9), true},
         {"fresh fallout, 2011", "2011-03-11", 1.0, "2011-06-01", 82, interval(40, 60), interval(45, 65), false},
-        {"Chernobyl after a year, plausible", "1986-04-26", 0.5, "1987-04-26", 365, interval(30, 40),
-         interval(90, 110), false},
-        {"Chernobyl after a year, too much", "1986-04-26", 0.5, "1987-04-26", 365, interval(45, 55),
-         interval(90, 110), true},
+        {"Chernobyl after a year, plausible", "1986-04-26", 0.5, "1987-04-26", 365, interval(30, 40), interval(90, 110),
+         false},
+        {"Chernobyl after a year, too much", "1986-04-26", 0.5, "1987-04-26", 365, interval(45, 55), interval(90, 110),
+         true},
         {"Cs-137 not detected", "2011-03-11", 1.0, "2011-06-01", 82, interval(5, 9), notDetected, true},
         {"Cs-134 not detected", "2011-03-11", 1.0, "2026-12-01", 5744, notDetected, interval(1, 9), false},
         {"no sample date", "2011-03-11", 1.0, "", 0, interval(12, 29), interval(1, 9), false},
-        {"sample before the release", "2011-03-11", 1.0, "2010-12-01", -100, interval(12, 29), interval(1, 9),
-         false},
-        {"Chernobyl seen in 2026", "1986-04-26", 0.5, "2026-12-01", 14829, interval(0.5, 1.5), interval(50, 70),
-         true},
+        {"sample before the release", "2011-03-11", 1.0, "2010-12-01", -100, interval(12, 29), interval(1, 9), false},
+        {"Chernobyl seen in 2026", "1986-04-26", 0.5, "2026-12-01", 14829, interval(0.5, 1.5), interval(50, 70), true},
         {"2011 ratio 1 in 2026, just below", "2011-03-11", 1.0, "2026-03-11", 5479, interval(0.6, 1.5),
          interval(60, 70), false},
     };
@@ -423,16 +431,16 @@ TEST(QualityChecks, Cs134Plausibility)
         }
         const auto w = cs134PlausibilityWarning(c.cs134, c.cs137, c.sampleDate, q);
         ASSERT_EQ(w.has_value(), c.warns);
-        if (w)
+        if (w) {
             EXPECT_EQ(*w, std::string("Cs-134 above what decay since ") + c.release +
                               " allows: interference or gain drift likely");
+        }
     }
     EXPECT_FALSE(validRelease("2011-02-30", 1.0));
     EXPECT_FALSE(validRelease("2011-03-11", 0.0));
     EXPECT_FALSE(validRelease("2011-03-11", NAN));
     EXPECT_TRUE(validRelease("1986-04-26", 0.5));
 }
-
 
 } // namespace
 } // namespace detkit

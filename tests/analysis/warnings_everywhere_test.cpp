@@ -44,14 +44,8 @@ class WarningsEverywhere : public ::testing::Test {
     std::string write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts,
                       const char* date)
     {
-        SpectrumHeader h = test::headerOf(2048, realTime);
-        int y = 0, m = 0, d = 0;
-        std::sscanf(date, "%d-%d-%d", &y, &m, &d);
-        h.acqYear = static_cast<std::int16_t>(y);
-        h.acqMonth = static_cast<std::int16_t>(m);
-        h.acqDay = static_cast<std::int16_t>(d);
         const std::string path = dir.filePath(name).toStdString();
-        EXPECT_TRUE(writeSpectrumFile(path, h, counts).ok);
+        EXPECT_TRUE(writeSpectrumFile(path, test::headerOf(2048, realTime, date), counts).ok);
         return path;
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
@@ -95,13 +89,20 @@ TEST_F(WarningsEverywhere, OneTableOverEveryOutput)
          write("bg2015.dat", 18000, bgCounts, "2015-05-28"),
          "",
          {"No interference reference set, but the sample's K-40 net rate is", noDecay}},
-        {"a clean sample, no set", write("clean.dat", 36000, test::spectrumLike(2048, 1.0, 0.0), "2026-12-01"),
-         freshBg, "", {}},
-        {"potatoes on an old background, with a set", write("potatoes.dat", 36000, potassium(0.5), "2026-12-01"),
-         write("old-bg.dat", 18000, bgCounts, "2026-09-01"), set,
+        {"a clean sample, no set",
+         write("clean.dat", 36000, test::spectrumLike(2048, 1.0, 0.0), "2026-12-01"),
+         freshBg,
+         "",
+         {}},
+        {"potatoes on an old background, with a set",
+         write("potatoes.dat", 36000, potassium(0.5), "2026-12-01"),
+         write("old-bg.dat", 18000, bgCounts, "2026-09-01"),
+         set,
          {"The background is 91 days older than the sample (more than 30)", noDecay}},
         {"a clean sample with a version-1 set of two references",
-         write("clean2.dat", 36000, test::spectrumLike(2048, 1.0, 0.0), "2026-12-01"), freshBg, oldSet,
+         write("clean2.dat", 36000, test::spectrumLike(2048, 1.0, 0.0), "2026-12-01"),
+         freshBg,
+         oldSet,
          {"The reference set holds no ratios between its interferers' windows (a version-1 file): the uranium "
           "series is stripped twice; compute the set again"}},
     };

@@ -196,8 +196,8 @@ TEST_F(InterferenceDialogTest, TheReleaseOfThePlausibilityCheckIsKept)
         EXPECT_EQ(qualitySettingsFrom(settings).releaseDate, "1986-04-26");
         EXPECT_EQ(qualitySettingsFrom(settings).releaseRatio, 0.5);
         // Not a date, not a ratio: said in red, the kept release unchanged.
-        for (const auto& [typedDate, typedRatio] : {std::pair{"1986-02-30", "0.5"}, std::pair{"1986-04-26", "half"},
-                                                    std::pair{"1986-04-26", "-1"}}) {
+        for (const auto& [typedDate, typedRatio] :
+             {std::pair{"1986-02-30", "0.5"}, std::pair{"1986-04-26", "half"}, std::pair{"1986-04-26", "-1"}}) {
             date->setText(typedDate);
             ratio->setText(typedRatio);
             emit date->editingFinished();
