@@ -286,7 +286,9 @@ std::string interferenceReferenceJson(const InterferenceReference& r)
     }
     const QJsonObject top{
         {"format", kFormatTag},
-        {"version", kFormatVersion},
+        // A set read from a version-1 file has no cross ratios: it stays version 1, which
+        // says so to the reader, instead of a version 2 that the reader would refuse.
+        {"version", crossRatiosMissing(r) ? 1 : kFormatVersion},
         {"geometry", QString::fromStdString(r.geometry)},
         {"reference_date", QString::fromStdString(r.referenceDate)},
         {"background_date", QString::fromStdString(r.backgroundDate)},

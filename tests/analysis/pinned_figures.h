@@ -132,7 +132,15 @@ inline constexpr Limits kDetailsA = {{
 //   y* = 1.645 w sqrt((81.801111 + 0.230556) / 3600 + 81.801111 / 1800 + 0.0033003) = 62.777027,
 //   y# = (2 y* + k^2 w / t_g) / (1 - k^2 0.05^2) = 126.517206 (the same quadratic as before),
 //   omega = Phi(93.856444 / 38.498127) = 0.992615: interval 22.658418 .. 169.433385.
-// Cs-134 and Cs-137 alike. K-40 is not corrected: its row stays the plain one,
+// Cs-134 alike. Cs-137 = Cs-All - Cs-134, whose corrections share the sample's
+//   r_n,K and the reference's r_n,K: their covariance
+//   C = k_All k_134 (u^2(r_n,K sample) + r_n,K^2 u^2(r_n,K ref) / r_n,K ref^2)
+//     = 0.0099292 * (0.0319836 + 1.777778^2 * 0.0339590 / 8.888889^2) = 0.00033105936
+//   comes off twice: u^2 = u^2(Cs-All) + u^2(Cs-134) - 2 w_All w_134 C
+//   = 38.498127^2 + 41.889597^2 - 2 * 142.687161 * 214.064164 * 0.00033105936
+//   = 1482.1058 + 1754.7384 - 20.2239, u = 56.715256; u~^2(y) = u~^2_Cs-All(y + y_Cs-134)
+//   + u^2(Cs-134) - 20.2239 gives y* = 1.645 u~(0) = 92.989420 and, by iteration, y# = 187.839561.
+// K-40 is not corrected: its row stays the plain one,
 // the K-40 window's 2540.106864 * 6400 / 3600 = 4515.745536 less the
 // uncorrected Cs-134, 214.064164 * (158674 / 3600 - 78792 / 1800) = 64.813872.
 // Uncorrected, Cs-All reads the potassium's 830 counts as caesium: 3198 / 3600 * w.
@@ -140,7 +148,7 @@ inline constexpr double kRatios[2][2] = {{0.1296875, 0.02956395526}, {0.0765625,
 inline constexpr Limits kCorrected = {{
     {"Cs-All", 93.85644359, 38.49812702, 62.7770273, 126.5172056, true, 22.65841796, 169.4333852},
     {"Cs-134", 35.67736063, 41.88959737, 68.80417215, 138.7076164, false, 0, 0},
-    {"Cs-137", 58.17908296, 56.89326983, 93.2832175, 188.4311569, false, 0, 0},
+    {"Cs-137", 58.17908296, 56.71525597, 92.98942042, 187.8395605, false, 0, 0},
     {"K-40", 4450.931665, 508.9487367, 744.6581098, 1502.26541, true, 3453.410471, 5448.452859},
 }};
 inline constexpr double kUncorrectedCsAll = 126.7537612;
