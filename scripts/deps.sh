@@ -13,6 +13,8 @@ packages=(
   fonts-wine  # a Tahoma with Tahoma's metrics for the plot report's labels
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated
   dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
+  libqt6sql6-sqlite libqt6sql6-psql  # the register of measurements: its two back ends
+  postgresql  # test.sh runs the register's tests against a throwaway server (scripts/with_postgres.sh)
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh
