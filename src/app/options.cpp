@@ -2,6 +2,7 @@
 
 #include "acquisition/mca_setup_fields.h"
 #include "platform/convert.h"
+#include "register/register_commands.h"
 
 namespace detkit {
 
@@ -248,6 +249,7 @@ std::string usageText()
            "                        background (same container), write it to OUT.json and exit\n"
            "  --u-series FILE       with --make-reference: add a uranium-series reference (Bi-214 window)\n"
            "  --container NAME      with --make-reference: the container/geometry name of the set\n"
+           + registerUsageText() +
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"

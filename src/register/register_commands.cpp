@@ -85,7 +85,7 @@ std::string recordNote(const RecordOutcome& outcome, const std::string& where)
 {
     if (outcome.stored)
         return "recorded in " + where +
-               (outcome.delivered > 1 ? Format(" (%d with the queue)", outcome.delivered) : "");
+               (outcome.delivered > 1 ? Format(" (%d records)", outcome.delivered) : "");
     return outcome.status + ": " + outcome.reason;
 }
 
