@@ -73,8 +73,13 @@ std::string operatorLoginName()
     return qEnvironmentVariable("USER").toStdString();
 }
 
-std::optional<RegisterRecord> registerRecordOf(const AnalyzeRequest& request, const std::string& analysisJson,
-                                               const EntryContext& context)
+namespace {
+
+// The row of `analysisJson`, computed from the sample `header` and the files
+// named (a path may be empty: a sample not saved yet).
+std::optional<RegisterRecord> recordOf(const SpectrumHeader* header, const std::string& samplePath,
+                                       const std::string& backgroundPath, const AnalyzeRequest& request,
+                                       const std::string& analysisJson, const EntryContext& context)
 {
     const QJsonObject analysis = QJsonDocument::fromJson(QByteArray::fromStdString(analysisJson)).object();
     if (analysis.isEmpty())
@@ -82,15 +87,16 @@ std::optional<RegisterRecord> registerRecordOf(const AnalyzeRequest& request, co
     RegisterRecord r;
     r.uid = newRecordUid();
     r.recordedAt = utcNowText();
-    const AnalysisSpectra sample = loadAnalysisSpectra(request.sample);
-    if (sample.sample)
-        takeHeader(r, sample.sample->header);
+    if (header)
+        takeHeader(r, *header);
     r.massKg = analysis.value("mass_kg").toDouble();
-    r.container = context.container.empty() ? readSampleRecord(request.sample).record.container : context.container;
-    r.samplePath = absolute(request.sample);
-    r.sampleSha256 = fileSha256(request.sample);
-    r.backgroundPath = absolute(request.background);
-    r.backgroundSha256 = fileSha256(request.background);
+    r.container = context.container;
+    for (auto [path, into, hash] : {std::tuple{&samplePath, &r.samplePath, &r.sampleSha256},
+                                    std::tuple{&backgroundPath, &r.backgroundPath, &r.backgroundSha256}})
+        if (!path->empty()) {
+            *into = absolute(*path);
+            *hash = fileSha256(*path);
+        }
     r.calibration = calibrationStamp(request);
     r.interference = interferenceStamp(request);
     // With a reference set the corrected figures are the ones that count.
@@ -105,6 +111,31 @@ std::optional<RegisterRecord> registerRecordOf(const AnalyzeRequest& request, co
     r.supersedes = context.supersedes;
     r.analysis = QJsonDocument(analysis).toJson(QJsonDocument::Compact).toStdString();
     return r;
+}
+
+} // namespace
+
+std::optional<RegisterRecord> registerRecordOf(const AnalyzeRequest& request, const std::string& analysisJson,
+                                               const EntryContext& context)
+{
+    const AnalysisSpectra sample = loadAnalysisSpectra(request.sample);
+    EntryContext c = context;
+    if (c.container.empty())
+        c.container = readSampleRecord(request.sample).record.container;
+    return recordOf(sample.sample ? &sample.sample->header : nullptr, request.sample, request.background, request,
+                    analysisJson, c);
+}
+
+std::optional<RegisterRecord> registerRecordOfState(const SharedState& s, const std::string& analysisJson,
+                                                    const std::string& interferencePath, const EntryContext& context)
+{
+    AnalyzeRequest request;
+    request.interference = interferencePath;
+    EntryContext c = context;
+    if (c.container.empty())
+        c.container = s.SampleContainer;
+    return recordOf(&s.mem(1).header, s.SampleFilePath, s.BackgroundChosen ? s.BackgroundPath : std::string(), request,
+                    analysisJson, c);
 }
 
 RegisterEntry analyzeForRegister(AnalyzeRequest request, const EntryContext& context)

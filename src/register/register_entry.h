@@ -29,6 +29,12 @@ RegisterEntry analyzeForRegister(AnalyzeRequest request, const EntryContext& con
 std::optional<RegisterRecord> registerRecordOf(const AnalyzeRequest& request, const std::string& analysisJson,
                                                const EntryContext& context);
 
+// The row of the calculation the window shows: the header of memory 1 (the
+// sample may not have been saved yet), the files it came from when it has
+// them, the container's reference set file when one was applied.
+std::optional<RegisterRecord> registerRecordOfState(const SharedState& s, const std::string& analysisJson,
+                                                    const std::string& interferencePath, const EntryContext& context);
+
 // The SHA-256 of a file as 64 hex digits; empty when it cannot be read.
 std::string fileSha256(const std::string& path);
 // The login name of the operator running the program.
