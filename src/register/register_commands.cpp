@@ -84,8 +84,7 @@ Opened openRegister(const ChosenRegister& where)
 std::string recordNote(const RecordOutcome& outcome, const std::string& where)
 {
     if (outcome.stored)
-        return "recorded in " + where +
-               (outcome.delivered > 1 ? Format(" (%d records)", outcome.delivered) : "");
+        return "recorded in " + where + (outcome.delivered > 1 ? Format(" (%d records)", outcome.delivered) : "");
     return outcome.status + ": " + outcome.reason;
 }
 

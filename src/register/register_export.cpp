@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include "analysis/result_details.h"
+#include "register/register_store.h"
 
 namespace detkit {
 
@@ -56,33 +57,11 @@ std::string quoted(const std::string& field)
 
 std::vector<std::string> registerCsvColumns()
 {
-    std::vector<std::string> out = {"id",
-                                    "uid",
-                                    "recorded_at",
-                                    "sample_id",
-                                    "comment",
-                                    "mass_kg",
-                                    "container",
-                                    "acquisition_start",
-                                    "real_time_s",
-                                    "live_time_s",
-                                    "sample_path",
-                                    "sample_sha256",
-                                    "background_path",
-                                    "background_sha256",
-                                    "calibration",
-                                    "calibration_date",
-                                    "calibration_sha256",
-                                    "interference_set",
-                                    "interference_date",
-                                    "interference_sha256",
-                                    "verdict",
-                                    "limit_category",
-                                    "warnings",
-                                    "detector",
-                                    "operator",
-                                    "program_version",
-                                    "supersedes"};
+    // The register's own columns, in its order; the analysis is spelled out below.
+    std::vector<std::string> out = {"id"};
+    for (const std::string& c : registerColumnNames())
+        if (c != "analysis")
+            out.push_back(c == "record_uid" ? "uid" : c);
     for (const char* prefix : {"", "corrected "})
         for (const char* row : kRegisterRowNames)
             for (const char* figure : kFigureColumns)

@@ -410,6 +410,11 @@ std::string dataFolder()
 
 } // namespace
 
+std::vector<std::string> registerColumnNames()
+{
+    return {std::begin(kColumns), std::end(kColumns)};
+}
+
 std::string RegisterLocation::describe() const
 {
     if (kind == Kind::sqlite)

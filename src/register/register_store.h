@@ -82,6 +82,9 @@ class RegisterStore {
     virtual std::string describe() const = 0;
 };
 
+// The columns of a row after its id, in the order the table holds them.
+std::vector<std::string> registerColumnNames();
+
 // The schema this program writes.
 constexpr int kRegisterSchemaVersion = 2;
 
