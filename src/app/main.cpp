@@ -99,6 +99,17 @@ template <typename Run> detkit::CommandOutput analyzeRequestOf(const detkit::Opt
                     "detkit: --max-background-age needs a whole number of days, not '" + options.maxBackgroundAge +
                         "'\n"};
     }
+    if (!options.releaseDate.empty())
+        r.quality.releaseDate = options.releaseDate;
+    if (!options.releaseRatio.empty()) {
+        try {
+            r.quality.releaseRatio = detkit::StrToFloat(options.releaseRatio);
+        } catch (const detkit::ConversionError&) {
+            r.quality.releaseRatio = -1;
+        }
+    }
+    if (!detkit::validRelease(r.quality.releaseDate, r.quality.releaseRatio))
+        return {1, {}, "detkit: --release-date needs a date YYYY-MM-DD and --release-ratio a number above 0\n"};
     return run(r);
 }
 
@@ -171,7 +182,7 @@ int main(int argc, char** argv)
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return detkit::printCommandOutput(
             detkit::makeReferenceCommand({options.referenceK40, options.referenceBackground, options.uSeries,
-                                          options.referenceOut, options.container.value_or("")}));
+                                          options.referenceOut, options.container.value_or(""), options.thSeries}));
     }
 
     QApplication app(argc, argv);
