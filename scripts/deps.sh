@@ -15,6 +15,8 @@ packages=(
   dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
   lintian                       # the package is checked as Debian checks its own
   locales  # de_DE.UTF-8, below: a decimal comma the number parsing must ignore
+  libqt6sql6-sqlite libqt6sql6-psql  # the register of measurements: its two back ends
+  postgresql  # test.sh runs the register's tests against a throwaway server (scripts/with_postgres.sh)
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh

@@ -2,6 +2,7 @@
 
 #include "acquisition/mca_setup_fields.h"
 #include "platform/convert.h"
+#include "register/register_commands.h"
 
 namespace detkit {
 
@@ -259,6 +260,7 @@ std::string usageText()
            "  --u-series FILE       with --make-reference: add a uranium-series reference (Bi-214 window)\n"
            "  --th-series FILE      with --make-reference: add a thorium-series reference (Ac-228 window)\n"
            "  --container NAME      with --make-reference: the container/geometry name of the set\n"
+           + registerUsageText() +
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"
