@@ -10,6 +10,7 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
 #include "analysis/characteristic_limits.h"
+#include "analysis/container_calibration.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "state/dialogs.h"
 #include "state/form.h"
@@ -88,6 +89,56 @@ void BM_CharacteristicLimits(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CharacteristicLimits);
+
+// The same two steps with a container's calibration applied: its coefficients
+// in the block's arithmetic and its u_rel(w) per window in the limits.
+void BM_CalibratedArithmeticAndLimits(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    std::vector<std::int32_t> reference = background;
+    for (int c = 600; c < 660; ++c)
+        reference[static_cast<std::size_t>(c)] += 4000;
+    const CalibrationOutcome made = makeContainerCalibration(
+        {background, 1800, "2026-12-01", "bg.dat"},
+        {{CalibrationKind::cs137, {reference, 1800, "2026-12-01", "cs.dat"}, 2000, 0.03, "2024-06-01", 0}}, "Cup",
+        "2026-12-01");
+    if (!made.calibration) {
+        state.SkipWithError(made.reason.c_str());
+        return;
+    }
+    const CalibrationInUse cal = calibrationInUse(*made.calibration, "cup.json");
+    const LimitSettings k;
+    std::vector<std::int32_t> s(4096), b(4096), net(4096), scratch(4096);
+    for (auto _ : state) {
+        std::copy(sample.begin(), sample.end(), s.begin());
+        std::copy(background.begin(), background.end(), b.begin());
+        compressSpectrum(b, 2048);
+        smoothSpectrum(b, scratch, 2048);
+        compressSpectrum(s, 2048);
+        smoothSpectrum(s, scratch, 2048);
+        subtractBackground(s, b, net, *backgroundScale(36000, 18000), 1024);
+        std::array<WindowSum, 3> sums{};
+        for (std::size_t w = 0; w < 3; ++w)
+            sums[w] = windowSum(s, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
+        benchmark::DoNotOptimize(evaluateActivities(sums, 36000, cal.coefficients[0], SampleMass));
+        std::array<WindowMeasurement, 3> m{};
+        for (std::size_t w = 0; w < 3; ++w) {
+            double g = 0, bg = 0;
+            for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
+                g += sample[static_cast<std::size_t>(c)];
+                bg += background[static_cast<std::size_t>(c)];
+            }
+            m[w] = {g, 3600, bg, 1800, cal.coefficients[0][w] / SampleMass, cal.uRel[w]};
+        }
+        const auto all = windowLimits(m[1], k);
+        benchmark::DoNotOptimize(windowLimits(m[2], k));
+        benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
+        benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
+        benchmark::DoNotOptimize(screeningVerdict(100, *all));
+    }
+}
+BENCHMARK(BM_CalibratedArithmeticAndLimits)->Unit(benchmark::kMicrosecond);
 
 // "Bq Calic" as the menu runs it, with its six redraws of the plot.
 void BM_BqCalicHandler(benchmark::State& state)

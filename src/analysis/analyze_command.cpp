@@ -6,6 +6,7 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
+#include "analysis/container_calibration.h"
 #include "analysis/corrected_details.h"
 #include "analysis/interference_reference.h"
 #include "analysis/re_calic.h"
@@ -25,6 +26,45 @@ constexpr const char* kWindowNames[3] = {"K-40", "Cs-All", "Cs-134"};
 CommandOutput failure(const std::string& reason)
 {
     return {1, {}, "detkit: " + reason + "\n"};
+}
+
+struct CalibrationChoice {
+    CalibrationInUse inUse; // inactive: the factory coefficients
+    std::string reason;     // a calibration file refused
+};
+
+// --calibration's file, else the one stored for the sample's container.
+CalibrationChoice chooseCalibration(const AnalyzeRequest& request, const std::string& container)
+{
+    std::string file = request.calibration;
+    CalibrationOutcome read;
+    if (!file.empty()) {
+        read = readContainerCalibration(file);
+        if (!read.calibration)
+            return {{}, "--calibration: " + read.reason};
+    } else if (!request.calibrationFolder.empty()) {
+        read = storedContainerCalibration(request.calibrationFolder, container);
+        if (!read.reason.empty())
+            return {{}, read.reason};
+        file = referenceSetPath(request.calibrationFolder, container);
+    }
+    return {read.calibration ? calibrationInUse(*read.calibration, file) : CalibrationInUse{}, {}};
+}
+
+std::string calibrationWarningsText(const std::vector<std::string>& warnings)
+{
+    std::string out;
+    for (const std::string& w : warnings)
+        out += "Calibration warning: " + w + "\n";
+    return out;
+}
+
+std::string calibrationWarningsJson(const std::vector<std::string>& warnings)
+{
+    std::string out = ",\n  \"calibration_warnings\": [";
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+        out += (i ? ", " : "") + jsonString(warnings[i]);
+    return out + "]";
 }
 
 } // namespace
@@ -55,8 +95,7 @@ std::string readSampleIntoMemory1(SharedState& s, Form& f, const std::string& pa
 std::string analysisReport(const SharedState& s)
 {
     std::string out;
-    const ActivityEvaluation e =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    const ActivityEvaluation e = evaluateResultBlock(s);
     if (e.results)
         for (const ActivityRow& row : *e.results)
             out += activityRowText(row) + "\n";
@@ -96,12 +135,15 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     // kept beside its file, so both give the same figures. A damaged side file
     // is refused rather than silently replaced by the standard beaker's mass.
     float massKg = request.massKg.value_or(kDefaultSampleMassKg);
+    const SampleRecordRead kept = readSampleRecord(request.sample);
     if (!request.massKg) {
-        const SampleRecordRead kept = readSampleRecord(request.sample);
         if (!kept.error.empty())
             return failure(sampleRecordPath(request.sample) + ": " + kept.error + "; give the mass with --mass");
         massKg = kept.record.massKg;
     }
+    const CalibrationChoice calibration = chooseCalibration(request, kept.record.container);
+    if (!calibration.reason.empty())
+        return failure(calibration.reason);
     std::optional<InterferenceReference> reference;
     if (!request.interference.empty()) {
         ReferenceOutcome read = readInterferenceReference(request.interference);
@@ -121,26 +163,36 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     const BqCalicOutcome done = BqCalic1Click(s, f);
     if (!done.ok)
         return failure(done.reason);
+    s.SampleContainer = kept.record.container;
+    s.Calibration = calibration.inUse;
+    s.Calibration.maxAgeDays = request.maxCalibrationAgeDays;
     if (request.recalc)
         ExpertModeClick(s, f);
-    const ActivityEvaluation e =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    const ActivityEvaluation e = evaluateResultBlock(s);
     if (!e.results)
         return failure(e.reason);
     const ResultDetails details = resultDetails(s, *settings);
     if (!details.ok)
         return failure(details.reason);
+    const std::vector<std::string> warnings = calibrationWarnings(
+        s.Calibration, s.SampleContainer, acquisitionDateOf(s.mem(1).header), s.Calibration.maxAgeDays);
     if (!reference) {
         if (request.json)
-            return {0, resultDetailsJson(details, s), {}};
-        return {0, analysisReport(s) + resultDetailsTable(details), {}};
+            return {0, resultDetailsJson(details, s, calibrationWarningsJson(warnings)), {}};
+        return {0, analysisReport(s) + resultDetailsTable(details) + calibrationWarningsText(warnings), {}};
     }
     const CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
     if (!corrected.applied)
         return failure("--interference: " + corrected.reason);
     if (request.json)
-        return {0, resultDetailsJson(details, s, correctedDetailsJsonMembers(corrected)), {}};
-    return {0, analysisReport(s) + resultDetailsTable(details) + correctedDetailsTable(corrected), {}};
+        return {
+            0,
+            resultDetailsJson(details, s, correctedDetailsJsonMembers(corrected) + calibrationWarningsJson(warnings)),
+            {}};
+    return {0,
+            analysisReport(s) + resultDetailsTable(details) + calibrationWarningsText(warnings) +
+                correctedDetailsTable(corrected),
+            {}};
 }
 
 CommandOutput makeReferenceCommand(const MakeReferenceRequest& request)
