@@ -154,7 +154,7 @@ TEST_F(CalibrationDialogTest, TheWindowsCalculationTakesTheStoredCalibrationOfTh
     EXPECT_EQ(useStoredCalibration(s, folder(), 365), "");
     ASSERT_TRUE(s.Calibration.active);
     const ResultDetails calibrated = resultDetails(s, {});
-    EXPECT_NEAR(calibrated.rows[0].w, 80 / s.SampleMassKg, 1e-9);
+    EXPECT_NEAR(calibrated.rows[0].w, 80.0 / s.SampleMassKg, 1e-9);
     EXPECT_NEAR(calibrated.rows[0].uRelW, 0.0351112517578055, 1e-9);
     EXPECT_EQ(calibrationLabel(calibrated.calibration),
               "container \"Cup\", 2026-12-01 (" + referenceSetPath(folder(), "Cup") + ")");
