@@ -25,9 +25,9 @@ std::vector<std::int32_t> spectrum(double continuum, double peaks)
 {
     std::vector<std::int32_t> c(2048);
     for (int i = 0; i < 2048; ++i)
-        c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-            continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
-            peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
+        c[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
+                                      peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
     return c;
 }
 
@@ -43,12 +43,14 @@ class NoDialogs final : public Dialogs {
     bool askRecoverMeasurement(const std::string&) override { return false; }
 };
 
-void BM_ActivityArithmetic(benchmark::State& state)
-{
-    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
-    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
-    std::vector<std::int32_t> s(4096), b(4096), net(4096), scratch(4096);
-    for (auto _ : state) {
+// The block's arithmetic on two loaded memories: compress, smooth, subtract,
+// the three window sums.
+struct BlockSums {
+    std::vector<std::int32_t> s = std::vector<std::int32_t>(4096), b = s, net = s, scratch = s;
+
+    std::array<WindowSum, 3> operator()(const std::vector<std::int32_t>& sample,
+                                        const std::vector<std::int32_t>& background)
+    {
         std::copy(sample.begin(), sample.end(), s.begin());
         std::copy(background.begin(), background.end(), b.begin());
         compressSpectrum(b, 2048);
@@ -59,39 +61,55 @@ void BM_ActivityArithmetic(benchmark::State& state)
         std::array<WindowSum, 3> sums{};
         for (std::size_t w = 0; w < 3; ++w)
             sums[w] = windowSum(s, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
-        benchmark::DoNotOptimize(evaluateActivities(sums, 36000, 0));
+        return sums;
     }
+};
+
+// The result details: the raw window sums of sample and background and the
+// characteristic limits of the four rows with the verdict.
+void detailsOf(const std::vector<std::int32_t>& sample, const std::vector<std::int32_t>& background,
+               const std::array<double, 3>& coefficients, const std::array<double, 3>& uRel, const LimitSettings& k)
+{
+    std::array<WindowMeasurement, 3> m{};
+    for (std::size_t w = 0; w < 3; ++w) {
+        double g = 0, b = 0;
+        for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
+            g += sample[static_cast<std::size_t>(c)];
+            b += background[static_cast<std::size_t>(c)];
+        }
+        m[w] = {g, 3600, b, 1800, coefficients[w] / SampleMass, uRel[w]};
+    }
+    const auto all = windowLimits(m[1], k);
+    benchmark::DoNotOptimize(windowLimits(m[2], k));
+    benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
+    benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
+    benchmark::DoNotOptimize(screeningVerdict(100, *all));
+}
+
+void BM_ActivityArithmetic(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    BlockSums sums;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluateActivities(sums(sample, background), 36000, 0));
 }
 BENCHMARK(BM_ActivityArithmetic);
 
-// What the result details add to it: the raw window sums of sample and
-// background and the characteristic limits of the four rows with the verdict.
+// What the result details add to it.
 void BM_CharacteristicLimits(benchmark::State& state)
 {
     const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
     const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
     const LimitSettings k;
-    for (auto _ : state) {
-        std::array<WindowMeasurement, 3> m{};
-        for (std::size_t w = 0; w < 3; ++w) {
-            double g = 0, b = 0;
-            for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
-                g += sample[static_cast<std::size_t>(c)];
-                b += background[static_cast<std::size_t>(c)];
-            }
-            m[w] = {g, 3600, b, 1800, ActivityCoefficients[0][w] / SampleMass, k.coefficientUrel};
-        }
-        const auto all = windowLimits(m[1], k);
-        benchmark::DoNotOptimize(windowLimits(m[2], k));
-        benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
-        benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
-        benchmark::DoNotOptimize(screeningVerdict(100, *all));
-    }
+    const std::array<double, 3> uRel = {k.coefficientUrel, k.coefficientUrel, k.coefficientUrel};
+    for (auto _ : state)
+        detailsOf(sample, background, ActivityCoefficients[0], uRel, k);
 }
 BENCHMARK(BM_CharacteristicLimits);
 
-// The same two steps with a container's calibration applied: its coefficients
-// in the block's arithmetic and its u_rel(w) per window in the limits.
+// Both with a container's calibration applied: its coefficients in the
+// block's arithmetic and its u_rel(w) per window in the limits.
 void BM_CalibratedArithmeticAndLimits(benchmark::State& state)
 {
     const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
@@ -109,33 +127,10 @@ void BM_CalibratedArithmeticAndLimits(benchmark::State& state)
     }
     const CalibrationInUse cal = calibrationInUse(*made.calibration, "cup.json");
     const LimitSettings k;
-    std::vector<std::int32_t> s(4096), b(4096), net(4096), scratch(4096);
+    BlockSums sums;
     for (auto _ : state) {
-        std::copy(sample.begin(), sample.end(), s.begin());
-        std::copy(background.begin(), background.end(), b.begin());
-        compressSpectrum(b, 2048);
-        smoothSpectrum(b, scratch, 2048);
-        compressSpectrum(s, 2048);
-        smoothSpectrum(s, scratch, 2048);
-        subtractBackground(s, b, net, *backgroundScale(36000, 18000), 1024);
-        std::array<WindowSum, 3> sums{};
-        for (std::size_t w = 0; w < 3; ++w)
-            sums[w] = windowSum(s, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
-        benchmark::DoNotOptimize(evaluateActivities(sums, 36000, cal.coefficients[0], SampleMass));
-        std::array<WindowMeasurement, 3> m{};
-        for (std::size_t w = 0; w < 3; ++w) {
-            double g = 0, bg = 0;
-            for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
-                g += sample[static_cast<std::size_t>(c)];
-                bg += background[static_cast<std::size_t>(c)];
-            }
-            m[w] = {g, 3600, bg, 1800, cal.coefficients[0][w] / SampleMass, cal.uRel[w]};
-        }
-        const auto all = windowLimits(m[1], k);
-        benchmark::DoNotOptimize(windowLimits(m[2], k));
-        benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
-        benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
-        benchmark::DoNotOptimize(screeningVerdict(100, *all));
+        benchmark::DoNotOptimize(evaluateActivities(sums(sample, background), 36000, cal.coefficients[0], SampleMass));
+        detailsOf(sample, background, cal.coefficients[0], cal.uRel, k);
     }
 }
 BENCHMARK(BM_CalibratedArithmeticAndLimits)->Unit(benchmark::kMicrosecond);

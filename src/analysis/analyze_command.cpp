@@ -59,8 +59,11 @@ std::string calibrationWarningsText(const std::vector<std::string>& warnings)
     return out;
 }
 
-std::string calibrationWarningsJson(const std::vector<std::string>& warnings)
+// Only with a calibration in use: the factory's JSON keeps its members.
+std::string calibrationWarningsJson(const std::vector<std::string>& warnings, bool calibrated)
 {
+    if (!calibrated)
+        return {};
     std::string out = ",\n  \"calibration_warnings\": [";
     for (std::size_t i = 0; i < warnings.size(); ++i)
         out += (i ? ", " : "") + jsonString(warnings[i]);
@@ -178,17 +181,18 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
         s.Calibration, s.SampleContainer, acquisitionDateOf(s.mem(1).header), s.Calibration.maxAgeDays);
     if (!reference) {
         if (request.json)
-            return {0, resultDetailsJson(details, s, calibrationWarningsJson(warnings)), {}};
+            return {0, resultDetailsJson(details, s, calibrationWarningsJson(warnings, s.Calibration.active)), {}};
         return {0, analysisReport(s) + resultDetailsTable(details) + calibrationWarningsText(warnings), {}};
     }
     const CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
     if (!corrected.applied)
         return failure("--interference: " + corrected.reason);
     if (request.json)
-        return {
-            0,
-            resultDetailsJson(details, s, correctedDetailsJsonMembers(corrected) + calibrationWarningsJson(warnings)),
-            {}};
+        return {0,
+                resultDetailsJson(details, s,
+                                  correctedDetailsJsonMembers(corrected) +
+                                      calibrationWarningsJson(warnings, s.Calibration.active)),
+                {}};
     return {0,
             analysisReport(s) + resultDetailsTable(details) + calibrationWarningsText(warnings) +
                 correctedDetailsTable(corrected),

@@ -238,6 +238,7 @@ TEST_F(CalibrationWorld, ASampleInTheSameContainerIsRecoveredWithTheCalibrations
     EXPECT_EQ(named["container"].toString(), "Cup 100 mL");
     EXPECT_EQ(named["date"].toString(), "2026-12-01");
     EXPECT_EQ(named["file"].toString().toStdString(), calFile);
+    EXPECT_TRUE(o["calibration_warnings"].isArray());
     EXPECT_EQ(o["calibration_warnings"].toArray().size(), 0);
     const QJsonObject block = o["block_rows"].toArray()[0].toObject();
     EXPECT_NEAR(block["activity"].toDouble(), 120, 3 * csAll["uncertainty"].toDouble());
