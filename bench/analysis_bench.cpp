@@ -11,6 +11,7 @@
 #include "analysis/bq_calic.h"
 #include "analysis/characteristic_limits.h"
 #include "analysis/interference.h"
+#include "analysis/container_calibration.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "state/dialogs.h"
 #include "state/form.h"
@@ -43,12 +44,14 @@ class NoDialogs final : public Dialogs {
     bool askRecoverMeasurement(const std::string&) override { return false; }
 };
 
-void BM_ActivityArithmetic(benchmark::State& state)
-{
-    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
-    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
-    std::vector<std::int32_t> s(4096), b(4096), net(4096), scratch(4096);
-    for (auto _ : state) {
+// The block's arithmetic on two loaded memories: compress, smooth, subtract,
+// the three window sums.
+struct BlockSums {
+    std::vector<std::int32_t> s = std::vector<std::int32_t>(4096), b = s, net = s, scratch = s;
+
+    std::array<WindowSum, 3> operator()(const std::vector<std::int32_t>& sample,
+                                        const std::vector<std::int32_t>& background)
+    {
         std::copy(sample.begin(), sample.end(), s.begin());
         std::copy(background.begin(), background.end(), b.begin());
         compressSpectrum(b, 2048);
@@ -59,34 +62,50 @@ void BM_ActivityArithmetic(benchmark::State& state)
         std::array<WindowSum, 3> sums{};
         for (std::size_t w = 0; w < 3; ++w)
             sums[w] = windowSum(s, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
-        benchmark::DoNotOptimize(evaluateActivities(sums, 36000, 0));
+        return sums;
     }
+};
+
+// The result details: the raw window sums of sample and background and the
+// characteristic limits of the four rows with the verdict.
+void detailsOf(const std::vector<std::int32_t>& sample, const std::vector<std::int32_t>& background,
+               const std::array<double, 3>& coefficients, const std::array<double, 3>& uRel, const LimitSettings& k)
+{
+    std::array<WindowMeasurement, 3> m{};
+    for (std::size_t w = 0; w < 3; ++w) {
+        double g = 0, b = 0;
+        for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
+            g += sample[static_cast<std::size_t>(c)];
+            b += background[static_cast<std::size_t>(c)];
+        }
+        m[w] = {g, 3600, b, 1800, coefficients[w] / SampleMass, uRel[w]};
+    }
+    const auto all = windowLimits(m[1], k);
+    benchmark::DoNotOptimize(windowLimits(m[2], k));
+    benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
+    benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
+    benchmark::DoNotOptimize(screeningVerdict(100, *all));
+}
+
+void BM_ActivityArithmetic(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    BlockSums sums;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluateActivities(sums(sample, background), 36000, 0));
 }
 BENCHMARK(BM_ActivityArithmetic);
 
-// What the result details add to it: the raw window sums of sample and
-// background and the characteristic limits of the four rows with the verdict.
+// What the result details add to it.
 void BM_CharacteristicLimits(benchmark::State& state)
 {
     const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
     const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
     const LimitSettings k;
-    for (auto _ : state) {
-        std::array<WindowMeasurement, 3> m{};
-        for (std::size_t w = 0; w < 3; ++w) {
-            double g = 0, b = 0;
-            for (int c = 2 * AnalysisWindows[w].lowCh; c <= 2 * AnalysisWindows[w].highCh + 1; ++c) {
-                g += sample[static_cast<std::size_t>(c)];
-                b += background[static_cast<std::size_t>(c)];
-            }
-            m[w] = {g, 3600, b, 1800, ActivityCoefficients[0][w] / SampleMass, k.coefficientUrel};
-        }
-        const auto all = windowLimits(m[1], k);
-        benchmark::DoNotOptimize(windowLimits(m[2], k));
-        benchmark::DoNotOptimize(differenceLimits(m[1], m[2], k));
-        benchmark::DoNotOptimize(differenceLimits(m[0], m[2], k));
-        benchmark::DoNotOptimize(screeningVerdict(100, *all));
-    }
+    const std::array<double, 3> uRel = {k.coefficientUrel, k.coefficientUrel, k.coefficientUrel};
+    for (auto _ : state)
+        detailsOf(sample, background, ActivityCoefficients[0], uRel, k);
 }
 BENCHMARK(BM_CharacteristicLimits);
 
@@ -141,6 +160,33 @@ void BM_CorrectedLimits(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CorrectedLimits)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// Both with a container's calibration applied: its coefficients in the
+// block's arithmetic and its u_rel(w) per window in the limits.
+void BM_CalibratedArithmeticAndLimits(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    std::vector<std::int32_t> reference = background;
+    for (int c = 600; c < 660; ++c)
+        reference[static_cast<std::size_t>(c)] += 4000;
+    const CalibrationOutcome made = makeContainerCalibration(
+        {background, 1800, "2026-12-01", "bg.dat"},
+        {{CalibrationKind::cs137, {reference, 1800, "2026-12-01", "cs.dat"}, 2000, 0.03, "2024-06-01", 0}}, "Cup",
+        "2026-12-01");
+    if (!made.calibration) {
+        state.SkipWithError(made.reason.c_str());
+        return;
+    }
+    const CalibrationInUse cal = calibrationInUse(*made.calibration, "cup.json");
+    const LimitSettings k;
+    BlockSums sums;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluateActivities(sums(sample, background), 36000, cal.coefficients[0], SampleMass));
+        detailsOf(sample, background, cal.coefficients[0], cal.uRel, k);
+    }
+}
+BENCHMARK(BM_CalibratedArithmeticAndLimits)->Unit(benchmark::kMicrosecond);
 
 // "Bq Calic" as the menu runs it, with its six redraws of the plot.
 void BM_BqCalicHandler(benchmark::State& state)

@@ -22,17 +22,26 @@ Term windowTerm(const WindowSum& w, long double t, float k)
     return {rate * k, urate * k};
 }
 
+float factorOf(double coefficient, float mass)
+{
+    return static_cast<float>(static_cast<long double>(coefficient) / static_cast<long double>(mass));
+}
+
 } // namespace
 
 float effectiveFactor(int coefficientSet, int window, float mass)
 {
-    const auto& set = ActivityCoefficients[coefficientSet == 1 ? 1 : 0];
-    return static_cast<float>(static_cast<long double>(set[static_cast<std::size_t>(window)]) /
-                              static_cast<long double>(mass));
+    return factorOf(ActivityCoefficients[coefficientSet == 1 ? 1 : 0][static_cast<std::size_t>(window)], mass);
 }
 
 ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,
                                       std::int32_t coefficientSet, float mass)
+{
+    return evaluateActivities(sums, realTime, ActivityCoefficients[coefficientSet == 1 ? 1 : 0], mass);
+}
+
+ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,
+                                      const std::array<double, 3>& coefficients, float mass)
 {
     if (realTime <= 0)
         return {std::nullopt, "Error ! Sample RealTime 0"};
@@ -43,9 +52,9 @@ ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std:
             return {std::nullopt, "Error ! Negative Counts"};
 
     const long double t = static_cast<long double>(realTime) * 0.1L;
-    const Term k40 = windowTerm(sums[0], t, effectiveFactor(coefficientSet, 0, mass));
-    const Term all = windowTerm(sums[1], t, effectiveFactor(coefficientSet, 1, mass));
-    const Term cs134 = windowTerm(sums[2], t, effectiveFactor(coefficientSet, 2, mass));
+    const Term k40 = windowTerm(sums[0], t, factorOf(coefficients[0], mass));
+    const Term all = windowTerm(sums[1], t, factorOf(coefficients[1], mass));
+    const Term cs134 = windowTerm(sums[2], t, factorOf(coefficients[2], mass));
 
     float potassium = k40.activity - cs134.activity;
     if (!(potassium >= 0.0f))

@@ -64,6 +64,12 @@ struct ActivityEvaluation {
 ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,
                                       std::int32_t coefficientSet, float mass = SampleMass);
 
+// The same with a container's own coefficients (Bq per count/s, windows 0
+// K-40, 1 Cs-All, 2 Cs-134) in place of a factory set, with the same
+// arithmetic: the factory set given here gives the very same figures.
+ActivityEvaluation evaluateActivities(const std::array<WindowSum, 3>& sums, std::int32_t realTime,
+                                      const std::array<double, 3>& coefficients, float mass);
+
 // One row as the plot and --analyze show it: name, "%12.1f", "Bq/Kg", "+/-", "%12.1f", "Bq/Kg".
 std::string activityRowText(const ActivityRow& row);
 

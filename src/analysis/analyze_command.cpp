@@ -6,6 +6,7 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
+#include "analysis/container_calibration.h"
 #include "analysis/corrected_details.h"
 #include "analysis/interference_reference.h"
 #include "analysis/re_calic.h"
@@ -25,6 +26,29 @@ constexpr const char* kWindowNames[3] = {"K-40", "Cs-All", "Cs-134"};
 CommandOutput failure(const std::string& reason)
 {
     return {1, {}, "detkit: " + reason + "\n"};
+}
+
+struct CalibrationChoice {
+    CalibrationInUse inUse; // inactive: the factory coefficients
+    std::string reason;     // a calibration file refused
+};
+
+// --calibration's file, else the one stored for the sample's container.
+CalibrationChoice chooseCalibration(const AnalyzeRequest& request, const std::string& container)
+{
+    std::string file = request.calibration;
+    CalibrationOutcome read;
+    if (!file.empty()) {
+        read = readContainerCalibration(file);
+        if (!read.calibration)
+            return {{}, "--calibration: " + read.reason};
+    } else if (!request.calibrationFolder.empty()) {
+        read = storedContainerCalibration(request.calibrationFolder, container);
+        if (!read.reason.empty())
+            return {{}, read.reason};
+        file = referenceSetPath(request.calibrationFolder, container);
+    }
+    return {read.calibration ? calibrationInUse(*read.calibration, file) : CalibrationInUse{}, {}};
 }
 
 } // namespace
@@ -55,8 +79,7 @@ std::string readSampleIntoMemory1(SharedState& s, Form& f, const std::string& pa
 std::string analysisReport(const SharedState& s)
 {
     std::string out;
-    const ActivityEvaluation e =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    const ActivityEvaluation e = evaluateResultBlock(s);
     if (e.results)
         for (const ActivityRow& row : *e.results)
             out += activityRowText(row) + "\n";
@@ -96,12 +119,15 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     // kept beside its file, so both give the same figures. A damaged side file
     // is refused rather than silently replaced by the standard beaker's mass.
     float massKg = request.massKg.value_or(kDefaultSampleMassKg);
+    const SampleRecordRead kept = readSampleRecord(request.sample);
     if (!request.massKg) {
-        const SampleRecordRead kept = readSampleRecord(request.sample);
         if (!kept.error.empty())
             return failure(sampleRecordPath(request.sample) + ": " + kept.error + "; give the mass with --mass");
         massKg = kept.record.massKg;
     }
+    const CalibrationChoice calibration = chooseCalibration(request, kept.record.container);
+    if (!calibration.reason.empty())
+        return failure(calibration.reason);
     std::optional<InterferenceReference> reference;
     if (!request.interference.empty()) {
         ReferenceOutcome read = readInterferenceReference(request.interference);
@@ -121,19 +147,25 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     const BqCalicOutcome done = BqCalic1Click(s, f);
     if (!done.ok)
         return failure(done.reason);
+    s.SampleContainer = kept.record.container;
+    s.Calibration = calibration.inUse;
+    s.Calibration.maxAgeDays = request.maxCalibrationAgeDays;
     if (request.recalc)
         ExpertModeClick(s, f);
-    const ActivityEvaluation e =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    const ActivityEvaluation e = evaluateResultBlock(s);
     if (!e.results)
         return failure(e.reason);
     const ResultDetails details = resultDetails(s, *settings);
     if (!details.ok)
         return failure(details.reason);
     // The warnings go with every analysis, with or without a reference set.
-    const CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
+    CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
     if (reference && !corrected.applied)
         return failure("--interference: " + corrected.reason);
+    // The calibration's own checks join the others, wherever those are shown.
+    for (std::string& w : calibrationWarnings(s.Calibration, s.SampleContainer, acquisitionDateOf(s.mem(1).header),
+                                              s.Calibration.maxAgeDays))
+        corrected.warnings.push_back(std::move(w));
     if (request.json)
         return {0, resultDetailsJson(details, s, correctedDetailsJsonMembers(corrected)), {}};
     return {0, analysisReport(s) + resultDetailsTable(details) + correctedDetailsTable(corrected), {}};

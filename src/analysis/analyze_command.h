@@ -31,6 +31,11 @@ struct AnalyzeRequest {
     std::string limitCategory;  // a category's name or a figure in Bq/kg; empty: the first category
     std::string interference;   // a reference set file: the corrected figures and warnings follow
     QualitySettings quality;    // for the warnings
+    // A container calibration file; none: the one stored in calibrationFolder
+    // for the sample's container, else the factory coefficients.
+    std::string calibration;
+    std::string calibrationFolder;
+    int maxCalibrationAgeDays = 365;
 };
 
 // The four rows as the result block shows them, the coefficient set, the

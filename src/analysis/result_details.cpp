@@ -77,6 +77,22 @@ std::string yesNo(bool b)
 
 } // namespace
 
+std::string calibrationLabel(const CalibrationInUse& c)
+{
+    if (!c.active)
+        return kFactoryCalibration;
+    return "container \"" + c.container + "\"" + (c.date.empty() ? std::string() : ", " + c.date) +
+           (c.file.empty() ? std::string() : " (" + c.file + ")");
+}
+
+std::string calibrationJson(const CalibrationInUse& c)
+{
+    if (!c.active)
+        return "{\"container\": null, \"date\": null, \"file\": \"factory\"}";
+    return "{\"container\": " + jsonString(c.container) + ", \"date\": " + jsonString(c.date) +
+           ", \"file\": " + jsonString(c.file) + "}";
+}
+
 std::optional<double> limitOf(const ResultDetailsSettings& settings)
 {
     const LimitCategory* c = limitCategoryNamed(settings.category);
@@ -112,15 +128,21 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
         d.reason = "the sample mass is not above 0";
         return d;
     }
-    const double uRelW = std::hypot(settings.limits.coefficientUrel, settings.limits.massUrel);
+    // A container's calibration brings its own coefficients and their
+    // uncertainties; otherwise the factory set with the default u_rel(w).
+    const CalibrationInUse& cal = s.Calibration;
     const double tg = s.mem(1).header.realTime * 0.1;
     const double t0 = background.loaded.header.realTime * 0.1;
     std::array<WindowMeasurement, 3> m{};
     std::array<RawWindow, 3> raw{};
     for (std::size_t w = 0; w < 3; ++w) {
         raw[w] = rawWindow(s, w);
-        m[w] = {raw[w].gross, tg, raw[w].background, t0, ActivityCoefficients[0][w] / d.massKg, uRelW};
+        const double coefficient = cal.active ? cal.coefficients[0][w] : ActivityCoefficients[0][w];
+        const double uRelW =
+            std::hypot(cal.active ? cal.uRel[w] : settings.limits.coefficientUrel, settings.limits.massUrel);
+        m[w] = {raw[w].gross, tg, raw[w].background, t0, coefficient / d.massKg, uRelW};
     }
+    d.calibration = cal.active ? cal : CalibrationInUse{};
     // Rows as the block orders them: Cs-All (window 1), Cs-134 (window 2),
     // Cs-137 = Cs-All - Cs-134, K-40 = window 0 - Cs-134. Cs-All is the sum
     // Cs-134 + Cs-137, measured directly in its own window.
@@ -144,7 +166,7 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
         row.grossTime = tg;
         row.backgroundTime = t0;
         row.w = m[w].w;
-        row.uRelW = uRelW;
+        row.uRelW = m[w].uRelW;
         row.limits = *limits[i];
     }
     d.rows[0].verdict = screeningVerdict(d.limitBqPerKg, d.rows[0].limits);
@@ -174,6 +196,7 @@ std::string resultDetailsTable(const ResultDetails& d)
         return "Result details: " + d.reason + "\n";
     std::string out = Format("Result details: mass %.4g kg, k %.4g/%.4g, limit %s (%.4g Bq/kg)\n", d.massKg,
                              d.limits.kAlpha, d.limits.kBeta, d.category.c_str(), d.limitBqPerKg);
+    out += "Calibration: " + calibrationLabel(d.calibration) + "\n";
     out += resultRowsTable(d.rows);
     out += "Verdict (Cs-134 + Cs-137): " + d.verdict + "\n";
     return out;
@@ -210,9 +233,9 @@ std::string resultDetailsJson(const ResultDetails& d, const SharedState& s, cons
     out += "  \"limit_category\": " + jsonString(d.category) + ",\n";
     out += "  \"limit_bq_per_kg\": " + number(d.limitBqPerKg) + ",\n";
     out += "  \"verdict\": " + jsonString(d.verdict) + ",\n";
+    out += "  \"calibration\": " + calibrationJson(d.calibration) + ",\n";
     out += "  \"block_rows\": [";
-    const ActivityEvaluation e =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    const ActivityEvaluation e = evaluateResultBlock(s);
     if (e.results) {
         const char* sep = "\n";
         for (const ActivityRow& r : *e.results) {

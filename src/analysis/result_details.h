@@ -22,6 +22,14 @@ struct ResultDetailsSettings {
     double userLimit = 100; // Bq/kg, for "User-defined"
 };
 
+inline constexpr const char* kFactoryCalibration = "factory calibration";
+
+// Which calibration gave the figures: "factory calibration", or the
+// container, the date of its reference measurement and its file.
+std::string calibrationLabel(const CalibrationInUse& c);
+// {"container", "date", "file"}: nulls and "factory" without a calibration.
+std::string calibrationJson(const CalibrationInUse& c);
+
 // The limit in Bq/kg for the chosen category; nothing for an unknown name.
 std::optional<double> limitOf(const ResultDetailsSettings& settings);
 
@@ -47,6 +55,7 @@ struct ResultDetails {
     std::string category;
     double limitBqPerKg = 0;
     std::string verdict; // for Cs-134 + Cs-137 together, the "Cs-All" row
+    CalibrationInUse calibration;        // inactive: the factory coefficients
     std::array<ResultDetailRow, 4> rows; // Cs-All, Cs-134, Cs-137, K-40
 };
 
@@ -54,7 +63,8 @@ struct ResultDetails {
 // with the operator's mass. The windows are those the result block sums now
 // (RoiTable entries 0 to 2), each compressed channel j being channels 2j and
 // 2j + 1 as loaded. The coefficients are those of set 0, the set that goes
-// with sums that carry no baseline correction.
+// with sums that carry no baseline correction: the calibration's in use, else
+// the factory's.
 ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& settings);
 
 // The table --analyze prints after the result block's rows.

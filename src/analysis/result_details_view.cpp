@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "analysis/activity_evaluation.h"
+#include "analysis/container_calibration.h"
+#include "analysis/quality_checks.h"
 #include "display/result_block.h"
 #include "platform/format.h"
 
@@ -71,8 +73,7 @@ ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSet
         v.message = "No result details: " + d.reason + ".";
         return v;
     }
-    const ActivityEvaluation block =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    const ActivityEvaluation block = evaluateResultBlock(s);
     DetailsSection limits;
     limits.id = "limits";
     limits.title = "Characteristic limits (Bq/kg; Block: the result block as shown)";
@@ -85,6 +86,15 @@ ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSet
     }
     limits.notes.push_back(Format("Counts: sample %.0f s, background %.0f s, unprocessed spectra.",
                                   d.rows[0].grossTime, d.rows[0].backgroundTime));
+    // Which coefficients gave the figures, and their own u_rel(w) when calibrated.
+    std::string calibration = "Calibration: " + calibrationLabel(d.calibration);
+    if (d.calibration.active)
+        calibration += Format("; u_rel(w) K-40 %.2f %%, Cs-All %.2f %%, Cs-134 %.2f %%", d.rows[3].uRelW * 100,
+                              d.rows[0].uRelW * 100, d.rows[1].uRelW * 100);
+    limits.notes.push_back(calibration + ".");
+    for (const std::string& w : calibrationWarnings(d.calibration, s.SampleContainer,
+                                                    acquisitionDateOf(s.mem(1).header), d.calibration.maxAgeDays))
+        limits.notes.push_back("Warning: " + w + ".");
     v.sections.push_back(std::move(limits));
     v.verdict = "Cs-134 + Cs-137 (" + d.category + "): " + d.verdict;
     v.countingTime = countingTimeText(d, targetBqPerKg.value_or(d.limitBqPerKg / 4));

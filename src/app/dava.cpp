@@ -339,6 +339,7 @@ void TForm1::buildMenu()
     menuItem(calic, "BqCalic1", "Bq Calic");
     menuItem(calic, "ResultDetails1", "Result details"); // limits, verdict, sample mass
     menuItem(calic, "Interference1", "Interference references…");
+    menuItem(calic, "Calibration1", "Calibration…");
 
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDate>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "analysis/analyze_command.h"
+#include "app/calibration_command.h"
 #include "app/dava.h"
 #include "app/measure.h"
 #include "app/options.h"
@@ -87,6 +89,17 @@ template <typename Run> detkit::CommandOutput analyzeRequestOf(const detkit::Opt
     }
     r.limitCategory = options.limit;
     r.interference = options.interference;
+    r.calibration = options.calibration;
+    r.calibrationFolder = detkit::calibrationFolder();
+    if (!options.maxCalibrationAge.empty()) {
+        const std::optional<int> days = detkit::calibrationAgeDays(options.maxCalibrationAge);
+        if (!days)
+            return {1,
+                    {},
+                    "detkit: --max-calibration-age needs a whole number of days, not '" + options.maxCalibrationAge +
+                        "'\n"};
+        r.maxCalibrationAgeDays = *days;
+    }
     if (!options.maxBackgroundAge.empty()) {
         try {
             r.quality.maxBackgroundAgeDays = detkit::StrToInt(options.maxBackgroundAge);
@@ -183,6 +196,12 @@ int main(int argc, char** argv)
         return detkit::printCommandOutput(
             detkit::makeReferenceCommand({options.referenceK40, options.referenceBackground, options.uSeries,
                                           options.referenceOut, options.container.value_or(""), options.thSeries}));
+    }
+
+    if (!options.calibrationBackground.empty()) {
+        QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
+        const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+        return detkit::printCommandOutput(detkit::makeCalibrationFromOptions(options, today));
     }
 
     QApplication app(argc, argv);

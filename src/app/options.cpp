@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <algorithm>
+
 #include "acquisition/mca_setup_fields.h"
 #include "platform/convert.h"
 #include "register/register_commands.h"
@@ -61,7 +63,49 @@ std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Op
 bool isAnalyzeDetailOption(const std::string& a)
 {
     return a == "--json" || a == "--mass" || a == "--limit" || a == "--interference" || a == "--max-background-age" ||
-           a == "--release-date" || a == "--release-ratio";
+           a == "--release-date" || a == "--release-ratio" || a == "--calibration" || a == "--max-calibration-age";
+}
+
+// --make-calibration BACKGROUND OUT, and a reference's values: FILE BQ U_REL
+// DATE for a source, FILE MASS_KG for KCl.
+std::string takeCalibrationOption(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    const std::string a = args[i];
+    const std::size_t n = a == "--make-calibration" || a == "--kcl" ? 2 : 4;
+    std::vector<std::string> values;
+    for (std::size_t k = 1; k <= n && i + k < args.size(); ++k)
+        values.push_back(args[i + k]);
+    const bool complete = values.size() == n && std::ranges::none_of(values, &std::string::empty);
+    if (!complete)
+        return a == "--make-calibration" ? "--make-calibration needs two files, BACKGROUND and OUT.json"
+               : a == "--kcl"            ? "--kcl needs FILE and MASS_KG"
+                                         : a + " needs FILE BQ U_REL DATE";
+    i += n;
+    if (a == "--make-calibration") {
+        o.calibrationBackground = values[0];
+        o.calibrationOut = values[1];
+    } else {
+        (a == "--cs137" ? o.cs137 : a == "--kcl" ? o.kcl : o.cs134) = values;
+    }
+    return {};
+}
+
+bool isCalibrationOption(const std::string& a)
+{
+    return a == "--make-calibration" || a == "--cs137" || a == "--kcl" || a == "--cs134";
+}
+
+// The calibration's options go together, and only with their command.
+std::string checkCalibrationOptions(const Options& o)
+{
+    const bool references = !o.cs137.empty() || !o.kcl.empty() || !o.cs134.empty();
+    if (o.calibrationBackground.empty())
+        return references ? "--cs137, --kcl and --cs134 go with --make-calibration" : std::string();
+    if (!o.container || o.container->empty())
+        return "--make-calibration needs --container NAME";
+    if (!references)
+        return "--make-calibration needs at least one reference: --cs137, --kcl or --cs134";
+    return {};
 }
 
 // --make-reference KCL BACKGROUND OUT: three names, none empty.
@@ -113,6 +157,10 @@ std::string takeAnalyzeDetail(const std::vector<std::string>& args, std::size_t&
         o.releaseDate = args[++i];
     else if (a == "--release-ratio")
         o.releaseRatio = args[++i];
+    else if (a == "--calibration")
+        o.calibration = args[++i];
+    else if (a == "--max-calibration-age")
+        o.maxCalibrationAge = args[++i];
     else
         o.maxBackgroundAge = args[++i];
     return {};
@@ -162,6 +210,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.error = takeMakeReference(args, i, o);
         } else if (a == "--u-series" || a == "--th-series" || a == "--container") {
             o.error = takeReferenceDetail(args, i, o);
+        } else if (isCalibrationOption(a)) {
+            o.error = takeCalibrationOption(args, i, o);
         } else if (a == "--recalc") {
             o.recalc = true;
         } else if (isAnalyzeDetailOption(a)) {
@@ -208,8 +258,14 @@ Options parseOptions(const std::vector<std::string>& args)
         (!o.interference.empty() || !o.maxBackgroundAge.empty() || !o.releaseDate.empty() || !o.releaseRatio.empty()) &&
         o.analyzeSample.empty())
         o.error = "--interference, --max-background-age, --release-date and --release-ratio go with --analyze";
-    if (o.error.empty() && (!o.uSeries.empty() || !o.thSeries.empty() || o.container) && o.referenceK40.empty())
-        o.error = "--u-series, --th-series and --container go with --make-reference";
+    if (o.error.empty() && (!o.calibration.empty() || !o.maxCalibrationAge.empty()) && o.analyzeSample.empty())
+        o.error = "--calibration and --max-calibration-age go with --analyze";
+    if (o.error.empty())
+        o.error = checkCalibrationOptions(o);
+    if (o.error.empty() && (!o.uSeries.empty() || !o.thSeries.empty()) && o.referenceK40.empty())
+        o.error = "--u-series and --th-series go with --make-reference";
+    if (o.error.empty() && o.container && o.referenceK40.empty() && o.calibrationBackground.empty())
+        o.error = "--container goes with --make-reference or --make-calibration";
     return o;
 }
 
@@ -259,7 +315,23 @@ std::string usageText()
            "                        background (same container), write it to OUT.json and exit\n"
            "  --u-series FILE       with --make-reference: add a uranium-series reference (Bi-214 window)\n"
            "  --th-series FILE      with --make-reference: add a thorium-series reference (Ac-228 window)\n"
-           "  --container NAME      with --make-reference: the container/geometry name of the set\n"
+           "  --container NAME      with --make-reference or --make-calibration: the container's name\n"
+           "  --calibration CAL.json\n"
+           "                        with --analyze: use this container calibration's coefficients and\n"
+           "                        uncertainties (default: the one stored for the sample's container)\n"
+           "  --max-calibration-age DAYS\n"
+           "                        with --analyze: warn when the calibration is older than the sample\n"
+           "                        by more than DAYS (default 365)\n"
+           "  --make-calibration BACKGROUND OUT.json\n"
+           "                        compute a container calibration from reference spectra and their\n"
+           "                        background (same container), write it to OUT.json and exit; needs\n"
+           "                        --container NAME and at least one of:\n"
+           "  --cs137 FILE BQ U_REL DATE\n"
+           "                        a Cs-137 reference: activity in Bq, relative uncertainty (0.03),\n"
+           "                        certificate date YYYY-MM-DD\n"
+           "  --kcl FILE MASS_KG    a reagent KCl reference of this mass\n"
+           "  --cs134 FILE BQ U_REL DATE\n"
+           "                        a Cs-134 reference, as --cs137\n"
            + registerUsageText() +
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"

@@ -54,6 +54,17 @@ struct Options {
     std::string uSeries;
     std::string thSeries;
     std::optional<std::string> container;
+    // With --analyze: a container calibration file, and the age that warns.
+    std::string calibration;
+    std::string maxCalibrationAge;
+    // --make-calibration BACKGROUND OUT --container NAME with the references:
+    // --cs137 FILE BQ U_REL DATE, --kcl FILE MASS_KG, --cs134 FILE BQ U_REL DATE
+    // (values as typed; checked where they are used).
+    std::string calibrationBackground;
+    std::string calibrationOut;
+    std::vector<std::string> cs137;
+    std::vector<std::string> kcl;
+    std::vector<std::string> cs134;
     std::string error;         // set when the command line is not understood
 };
 

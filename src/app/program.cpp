@@ -6,26 +6,28 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "acquisition/acquisition_control.h"
+#include "acquisition/mca_setup_click.h"
 #include "analysis/bq_calic.h"
 #include "analysis/calic_menu.h"
 #include "analysis/corrected_details.h"
+#include "analysis/energy_calibration.h"
+#include "analysis/fwhm.h"
 #include "analysis/re_calic.h"
 #include "app/analyser_driver.h"
+#include "app/calibration_command.h"
+#include "app/calibration_dialog.h"
 #include "app/interference_dialog.h"
 #include "app/link_thread.h"
 #include "app/paint_box_widget.h"
 #include "app/result_details_window.h"
 #include "app/shell.h"
-#include "acquisition/acquisition_control.h"
-#include "acquisition/mca_setup_click.h"
 #include "device/clock_sync.h"
 #include "device/link.h"
-#include "analysis/energy_calibration.h"
-#include "analysis/fwhm.h"
 #include "display/plot.h"
 #include "display/roi.h"
-#include "display/x_axis.h"
 #include "display/vertical_scale.h"
+#include "display/x_axis.h"
 #include "formats/format_handlers.h"
 #include "formats/spectrum_commands.h"
 #include "report/print_handlers.h"
@@ -183,6 +185,28 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
     return first;
 }
 
+// The calculation takes the stored calibration of the sample's container, or
+// the factory coefficients; a damaged calibration file is said in Edit1.
+template <typename Calculate> void calculateWithCalibration(SharedState& s, Form& f, Calculate calculate)
+{
+    const QSettings settings(kSettingsOrganization, kSettingsApplication);
+    const std::string refused = useStoredCalibration(s, calibrationFolder(), calibrationAgeFrom(settings));
+    calculate();
+    if (!refused.empty() && s.ResultsShown == 1)
+        f.Edit1.text = "Calibration refused, factory coefficients used: " + refused;
+}
+
+// The report names the calibration the figures come from.
+std::vector<std::string> reportLinesWithCalibration(const SharedState& s)
+{
+    std::vector<std::string> lines = correctedReportLines(s);
+    CalibrationInUse named = s.Calibration; // container and date; the path would not fit the page
+    named.file.clear();
+    if (s.ResultsShown == 1)
+        lines.push_back("Calibration: " + calibrationLabel(named));
+    return lines;
+}
+
 } // namespace
 
 void Program::wireAnalysis()
@@ -194,13 +218,18 @@ void Program::wireAnalysis()
     w.onClick("PeakFind1", [&s, &f] { PeakFund(s, f); });
     w.onClick("BGSubtruct1", [&s, &f] { BGSubtruct1Click(s, f); });
     w.onClick("DataComp1", [&s, &f] { DataComp1Click(s, f); });
-    w.onClick("BqCalic1", [&s, &f] { BqCalic1Click(s, f); });
+    w.onClick("BqCalic1", [&s, &f] { calculateWithCalibration(s, f, [&] { BqCalic1Click(s, f); }); });
     w.onClick("BGfile", [&s, &f] { BGfileClick(s, f); });
-    w.onClick("BqCalic", [&s, &f] { BqCalicClick(s, f); });
+    w.onClick("BqCalic", [&s, &f] { calculateWithCalibration(s, f, [&] { BqCalicClick(s, f); }); });
     w.onClick("ExpertMode", [&s, &f] { ExpertModeClick(s, f); });
     w.onClick("Interference1", [&s, &w] {
         QSettings settings(kSettingsOrganization, kSettingsApplication);
         InterferenceDialog dialog(&w, *s.io.dialogs, interferenceFolder(), settings);
+        dialog.exec();
+    });
+    w.onClick("Calibration1", [&s, &w] {
+        QSettings settings(kSettingsOrganization, kSettingsApplication);
+        CalibrationDialog dialog(&w, *s.io.dialogs, calibrationFolder(), interferenceFolder(), settings);
         dialog.exec();
     });
 }
@@ -211,7 +240,7 @@ void Program::wirePrintButtons()
     Form& f = form_;
     TForm1& w = *window_;
     w.onClick("PlotLpt", [this, &s, &f] {
-        PlotLptClick(s, f, printer_, joined(correctedReportLines(s), warningReportLines(s)));
+        PlotLptClick(s, f, printer_, joined(reportLinesWithCalibration(s), warningReportLines(s)));
     });
     // The picture is taken with the plot black on white; the grab repaints the
     // paint box from the surfaces as they are then.

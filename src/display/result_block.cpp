@@ -24,12 +24,23 @@ std::array<WindowSum, 3> activityWindowSums(const SharedState& s)
     return sums;
 }
 
+std::array<double, 3> activityCoefficientsOf(const SharedState& s)
+{
+    const std::size_t set = s.CoefficientSet == 1 ? 1 : 0;
+    return s.Calibration.active ? s.Calibration.coefficients[set] : ActivityCoefficients[set];
+}
+
+ActivityEvaluation evaluateResultBlock(const SharedState& s)
+{
+    return evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, activityCoefficientsOf(s),
+                              s.SampleMassKg);
+}
+
 void DrawResultBlock(SharedState& s, Form& f)
 {
     if (s.ResultsShown != 1)
         return;
-    ActivityEvaluation e =
-        evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, s.CoefficientSet, s.SampleMassKg);
+    ActivityEvaluation e = evaluateResultBlock(s);
     s.RoiTable[1].name = "Cs-All";
     s.RoiTable[2].name = "Cs-134";
     s.RoiTable[3].name = "Cs-137";

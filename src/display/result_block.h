@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "analysis/activity_evaluation.h"
 #include "analysis/spectrum_arithmetic.h"
 
 namespace detkit {
@@ -14,6 +15,12 @@ struct SharedState;
 
 // ActivityCounts as the evaluation takes them.
 std::array<WindowSum, 3> activityWindowSums(const SharedState& s);
+
+// The coefficients the block evaluates with: the calibration in use, else
+// the factory set CoefficientSet selects.
+std::array<double, 3> activityCoefficientsOf(const SharedState& s);
+// The four rows of the last calculation as the block shows them.
+ActivityEvaluation evaluateResultBlock(const SharedState& s);
 
 // While ResultsShown is 1: evaluates the activities from ActivityCounts, the
 // real time of memory 1 and CoefficientSet, names RoiTable entries 0 to 3

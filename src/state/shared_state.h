@@ -152,6 +152,18 @@ struct PlotSurfaces {
 // The standard beaker's sample mass, kg.
 inline constexpr float kDefaultSampleMassKg = 0.748f;
 
+// The conversion coefficients of the sample container's own calibration
+// while one is in use; inactive, the factory coefficients hold.
+struct CalibrationInUse {
+    bool active = false;
+    std::array<std::array<double, 3>, 2> coefficients{}; // Bq per count/s, as the factory table
+    std::array<double, 3> uRel{};                        // u_rel of set 0's, per window
+    std::string container;
+    std::string date; // YYYY-MM-DD of the reference measurement
+    std::string file;
+    int maxAgeDays = 365; // older than the sample by more: a warning
+};
+
 enum MemoryView : int { viewMca = 0, viewMem1 = 1, viewMem2 = 2, viewMem3 = 3 };
 
 struct SharedState {
@@ -204,6 +216,7 @@ struct SharedState {
     // the standard beaker, when nobody types one.
     float SampleMassKg = kDefaultSampleMassKg;
     std::string SampleContainer;
+    CalibrationInUse Calibration;
     // The spectrum file whose side file keeps the two (empty: none yet), and
     // the last word about that side file (a corrupt one, a failed write).
     std::string SampleFilePath;

@@ -185,10 +185,12 @@ TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
     const QJsonObject o = doc.object();
-    EXPECT_EQ(o.keys(), (QStringList{"block_rows", "corrected_rows", "corrected_verdict", "k_alpha", "k_beta",
-                                     "limit_bq_per_kg", "limit_category", "mass_kg", "rows", "verdict", "warnings"}));
+    EXPECT_EQ(o.keys(),
+              (QStringList{"block_rows", "calibration", "corrected_rows", "corrected_verdict", "k_alpha", "k_beta",
+                           "limit_bq_per_kg", "limit_category", "mass_kg", "rows", "verdict", "warnings"}));
     EXPECT_TRUE(o["corrected_rows"].isNull());
     EXPECT_TRUE(o["warnings"].isArray());
+    EXPECT_EQ(o["calibration"].toObject()["file"].toString(), "factory");
     EXPECT_DOUBLE_EQ(o["mass_kg"].toDouble(), 1.5);
     EXPECT_EQ(o["limit_category"].toString(), "Milk 50");
     EXPECT_EQ(o["limit_bq_per_kg"].toDouble(), 50.0);

@@ -112,5 +112,44 @@ TEST(Options, AnalyzeTakesSampleAndBackgroundAndMayRecalc)
     EXPECT_EQ(parseOptions({"--recalc"}).error, "--recalc goes with --analyze");
 }
 
+TEST(Options, MakeCalibrationTakesItsReferencesAndAContainer)
+{
+    const Options o = parseOptions({"--make-calibration", "bg.dat", "cup.json", "--container", "Cup 100 mL", "--cs137",
+                                    "cs.dat", "1000", "0.03", "2024-06-01", "--kcl", "kcl.dat", "0.5"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.calibrationBackground, "bg.dat");
+    EXPECT_EQ(o.calibrationOut, "cup.json");
+    EXPECT_EQ(o.container, "Cup 100 mL");
+    EXPECT_EQ(o.cs137, (std::vector<std::string>{"cs.dat", "1000", "0.03", "2024-06-01"}));
+    EXPECT_EQ(o.kcl, (std::vector<std::string>{"kcl.dat", "0.5"}));
+    EXPECT_TRUE(o.cs134.empty());
+    const Options a = parseOptions(
+        {"--analyze", "s.dat", "bg.dat", "--calibration", "cup.json", "--max-calibration-age", "30", "--json"});
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(a.calibration, "cup.json");
+    EXPECT_EQ(a.maxCalibrationAge, "30");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--make-calibration", "bg.dat"}, "--make-calibration needs two files, BACKGROUND and OUT.json"},
+        {{"--make-calibration", "bg.dat", "cup.json", "--kcl", "kcl.dat", "0.5"},
+         "--make-calibration needs --container NAME"},
+        {{"--make-calibration", "bg.dat", "cup.json", "--container", "Cup"},
+         "--make-calibration needs at least one reference: --cs137, --kcl or --cs134"},
+        {{"--make-calibration", "bg.dat", "cup.json", "--container", "Cup", "--cs137", "cs.dat", "1000", "0.03"},
+         "--cs137 needs FILE BQ U_REL DATE"},
+        {{"--make-calibration", "bg.dat", "cup.json", "--container", "Cup", "--kcl", "kcl.dat", ""},
+         "--kcl needs FILE and MASS_KG"},
+        {{"--kcl", "kcl.dat", "0.5"}, "--cs137, --kcl and --cs134 go with --make-calibration"},
+        {{"--calibration", "cup.json"}, "--calibration and --max-calibration-age go with --analyze"},
+        {{"--analyze", "s.dat", "bg.dat", "--calibration"}, "--calibration needs a value"},
+        {{"--container", "Cup"}, "--container goes with --make-reference or --make-calibration"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseOptions(c.args).error, c.error);
+}
+
 } // namespace
 } // namespace detkit
