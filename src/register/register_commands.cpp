@@ -116,8 +116,9 @@ BatchLine batchLineOf(const std::vector<std::string>& fields, const QString& fol
     }
     if (fields.size() > 3)
         b.container = fields[3];
+    // A container calibration file; empty or "factory": the factory coefficients.
     if (fields.size() > 4 && !fields[4].empty() && fields[4] != "factory")
-        b.refused = "calibration '" + fields[4] + "': only the factory coefficients can be applied";
+        b.request.calibration = path(fields[4]);
     if (fields.size() > 5 && !fields[5].empty())
         b.request.interference = path(fields[5]);
     return b;

@@ -26,9 +26,17 @@ std::string absolute(const std::string& path)
 
 // The coefficients the analysis used. Only the analyser's own ("factory")
 // exist today; a calibration file's name, date and hash are filled in here.
-FileStamp calibrationStamp(const AnalyzeRequest&)
+// The calibration the analysis used, as its JSON names it: "factory", or the
+// container's calibration file with its date and the file's hash.
+FileStamp calibrationStamp(const QJsonObject& analysis)
 {
-    return {"factory", {}, {}};
+    const QJsonObject c = analysis.value("calibration").toObject();
+    const std::string file = c.value("file").toString().toStdString();
+    if (file.empty() || file == "factory")
+        return {"factory", {}, {}};
+    const std::string container = c.value("container").toString().toStdString();
+    return {container.empty() ? absolute(file) : container, c.value("date").toString().toStdString(),
+            fileSha256(file)};
 }
 
 FileStamp interferenceStamp(const AnalyzeRequest& request)
@@ -97,7 +105,7 @@ std::optional<RegisterRecord> recordOf(const SpectrumHeader* header, const std::
             *into = absolute(*path);
             *hash = fileSha256(*path);
         }
-    r.calibration = calibrationStamp(request);
+    r.calibration = calibrationStamp(analysis);
     r.interference = interferenceStamp(request);
     // With a reference set the corrected figures are the ones that count.
     const QJsonValue corrected = analysis.value("corrected_verdict");
