@@ -85,7 +85,7 @@ void finishMca(SharedState& s, Form& f, std::int32_t elapsed, const FinalRead& l
     TakeStop(s, f, last.stop);
     // The spectrum is whole, but an analyser that did not take the stop may count on.
     if (last.spectrumOk && last.stop != ExchangeResult::acknowledged)
-        ShowCommandOutcome(f, last.stop, kStopErrorMessage, nullptr);
+        f.Edit1.text = kStopErrorMessage;
     s.Acquiring = 0; // even when the analyser did not acknowledge the stop
     f.Timer1.enabled = false;
     const FinishedTimes t = FinishedTickTimes(elapsed, s.StatusBlock.totalCounts(), s.McaSettings.deadTimePerEvent);

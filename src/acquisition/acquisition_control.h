@@ -46,7 +46,8 @@ void Timer1Timer(SharedState& s, Form& f);
 // The rest of an MCA tick once its read is in: a lost link ends polling with
 // a message; a read whose elapsed time or total went back without a Clear from
 // here is not taken; otherwise spectrum, status, view mirroring, times and rate
-// (from the analyser's total), the preset end and the redraw.
+// (from the analyser's total) and the redraw. It never ends the run: the end
+// is read on the link, by the tick whose read finds the preset reached.
 void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read);
 
 // Window, cursor (when `takeCursor`) and full-scale step from StatusBlock, with

@@ -144,6 +144,20 @@ TEST(StatusLine, EveryFaultSaysSoAndTheNextGoodExchangeReplacesIt)
              EXPECT_EQ(r.s.Acquiring, 1);
          },
          kAcquiringMessage},
+        {"the stop at the preset end refused: the spectrum is whole, the analyser may count on", true,
+         [](Rig& r) {
+             r.dialogs.mcaSetUp = [](McaSettings& m) {
+                 m.presetTime = 10; // 1 s
+                 return true;
+             };
+             Button10Click(r.s, r.f);
+             r.link.sim.injectReplyFault(ReplyFault::refuse, "$S;");
+             McaStartClick(r.s, r.f);
+             for (int i = 0; i < 100 && r.tick(); ++i) {
+             }
+             EXPECT_EQ(r.s.Acquiring, 0);
+         },
+         kStopErrorMessage, [](Rig& r) { McaStopClick(r.s, r.f); }, kStoppedMessage},
         {"set-up refused", true,
          [&](Rig& r) {
              r.link.sim.injectReplyFault(ReplyFault::refuse, "$P");

@@ -41,6 +41,13 @@ TEST(DataFileName, NamedOnlyAfterASuccessfulWrite)
             s.ChannelCount = 1024;
             for (int c = 0; c < 1024; ++c)
                 s.LiveSpectrum[static_cast<std::size_t>(c)] = c % 97;
+            for (SpectrumHeader* h : {&s.McaHeader, &s.WorkingHeader}) {
+                h->acqYear = 2015;
+                h->acqMonth = 2;
+                h->acqDay = 9;
+                h->acqHour = 14;
+                h->acqMinute = 5;
+            }
             s.DataFileName = "old.dat";
             dialogs.saveAnswers = {target};
             const auto seen = test::runUnderFileSizeLimit(full ? 64 : RLIM_INFINITY, [&] {
