@@ -48,6 +48,9 @@ TEST(DataFileName, NamedOnlyAfterASuccessfulWrite)
                 h->acqHour = 14;
                 h->acqMinute = 5;
             }
+            s.AcquisitionTimes.realTime = 100;
+            s.AcquisitionTimes.liveTime = 99;
+            s.AcquisitionTimes.presetTime = 100;
             s.DataFileName = "old.dat";
             dialogs.saveAnswers = {target};
             const auto seen = test::runUnderFileSizeLimit(full ? 64 : RLIM_INFINITY, [&] {
