@@ -5,6 +5,11 @@
 // Prints one line per design, for scripts:
 //   blocking p50_ms=... p99_ms=... cpu=... ticks_per_s=...
 //   threaded p50_ms=... p99_ms=... cpu=... ticks_per_s=...
+//   preset_lowered max_gap_ms=... end_ms=...
+// The last: on the threaded design, the preset is lowered below the time
+// already counted while a tick's read is out (the SetUp's OK); max_gap_ms is
+// the UI thread's longest gap from then until the acquisition has ended,
+// end_ms how long that took.
 // (cpu: process CPU time as a fraction of one core). "blocking" runs every
 // exchange of the tick on the UI thread; "threaded" is the program's own
 // design: the link on its own thread, results taken as queued events.
@@ -24,9 +29,11 @@
 
 #include "acquisition/acquisition_control.h"
 #include "acquisition/link_session.h"
+#include "acquisition/mca_setup_click.h"
 #include "app/dava.h"
 #include "app/link_thread.h"
 #include "device/link.h"
+#include "device/owned_driver.h"
 #include "device/protocol.h"
 #include "device/sim/ft232r_link.h"
 #include "device/sim/simulated_analyser.h"
@@ -154,7 +161,9 @@ LinkBenchResult runThreaded()
 {
     Bench b;
     TForm1 window(b.s, b.f);
-    std::unique_ptr<ThreadLinkExecutor> link = startLinkThread(window);
+    OwnedDriver owned(*b.driver);
+    b.s.io.driver = &owned;
+    std::unique_ptr<ThreadLinkExecutor> link = startLinkThread(window, owned);
     LinkSession session(b.s, b.f, *link, [&window](const std::function<void()>& part) { window.run(part); });
     std::atomic<int> ticks{0};
     window.setTimer1Handler([&session] { session.tick(); });
@@ -177,6 +186,87 @@ LinkBenchResult runThreaded()
     return r;
 }
 
+struct PresetLoweredResult {
+    double maxGapMs = 0;
+    double endMs = 0;
+};
+
+// Two seconds into a threaded acquisition, the preset goes to 0.1 s while a
+// read is out; the probe measures the UI thread until the acquisition ends.
+PresetLoweredResult runPresetLowered()
+{
+    Bench b;
+    TForm1 window(b.s, b.f);
+    OwnedDriver owned(*b.driver);
+    b.s.io.driver = &owned;
+    std::unique_ptr<ThreadLinkExecutor> link = startLinkThread(window, owned);
+    LinkSession session(b.s, b.f, *link, [&window](const std::function<void()>& part) { window.run(part); });
+    window.setTimer1Handler([&session] { session.tick(); });
+    window.show();
+    window.run([&session] { session.submit(McaStartRequest); });
+    while (!session.queue().idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (b.s.Acquiring != 1) {
+        std::fprintf(stderr, "bench_link: the simulated analyser did not start\n");
+        std::exit(1);
+    }
+
+    QObject receiver;
+    std::vector<double> delays;
+    std::atomic<bool> probing{false};
+    std::atomic<bool> stopProbe{false};
+    std::thread probe([&] {
+        auto next = SteadyClock::now();
+        while (!stopProbe.load()) {
+            if (probing.load()) {
+                const auto posted = SteadyClock::now();
+                QMetaObject::invokeMethod(
+                    &receiver,
+                    [&delays, posted] {
+                        delays.push_back(
+                            std::chrono::duration<double, std::milli>(SteadyClock::now() - posted).count());
+                    },
+                    Qt::QueuedConnection);
+            }
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    SteadyClock::time_point loweredAt;
+    QTimer lower;
+    // Tried every millisecond from 2 s on, until a tick's read is out.
+    QObject::connect(&lower, &QTimer::timeout, [&] {
+        if (!session.queue().inFlight() || !session.tickPending())
+            return;
+        lower.stop();
+        probing = true;
+        loweredAt = SteadyClock::now();
+        window.run([&] {
+            b.s.McaSettings.presetTime = 1; // as the SetUp's OK stores it
+            session.submit(McaSetUpRequest);
+        });
+    });
+    QTimer::singleShot(2000, [&lower] { lower.start(1); });
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, [&] {
+        if (probing.load() && b.s.Acquiring == 0 && session.queue().idle())
+            QCoreApplication::exit(0);
+    });
+    ended.start(1);
+    QTimer::singleShot(15000, [] { QCoreApplication::exit(1); });
+    const int rc = QCoreApplication::exec();
+    const double endMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - loweredAt).count();
+    stopProbe = true;
+    probe.join();
+    QCoreApplication::processEvents();
+    if (rc != 0) {
+        std::fprintf(stderr, "bench_link: the lowered preset did not end the acquisition\n");
+        std::exit(1);
+    }
+    link.reset();
+    return {delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end()), endMs};
+}
+
 void print(const char* design, const LinkBenchResult& r)
 {
     std::printf("%s p50_ms=%.2f p99_ms=%.2f cpu=%.4f ticks_per_s=%.2f\n", design, r.p50Ms, r.p99Ms, r.cpu, r.ticksPerS);
@@ -192,5 +282,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     detkit::print("blocking", detkit::runBlocking());
     detkit::print("threaded", detkit::runThreaded());
+    const detkit::PresetLoweredResult lowered = detkit::runPresetLowered();
+    std::printf("preset_lowered max_gap_ms=%.2f end_ms=%.1f\n", lowered.maxGapMs, lowered.endMs);
     return 0;
 }

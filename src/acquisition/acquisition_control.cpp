@@ -83,10 +83,12 @@ void finishMca(SharedState& s, Form& f, std::int32_t elapsed, const FinalRead& l
         f.Edit1.text = kSpectrumReadError;
     }
     TakeStop(s, f, last.stop);
+    // The spectrum is whole, but an analyser that did not take the stop may count on.
+    if (last.spectrumOk && last.stop != ExchangeResult::acknowledged)
+        f.Edit1.text = kStopErrorMessage;
     s.Acquiring = 0; // even when the analyser did not acknowledge the stop
     f.Timer1.enabled = false;
-    const FinishedTimes t = FinishedTickTimes(elapsed, s.StatusBlock.totalCounts(), s.McaSettings.deadTimePerEvent,
-                                              s.McaSettings.presetTime);
+    const FinishedTimes t = FinishedTickTimes(elapsed, s.StatusBlock.totalCounts(), s.McaSettings.deadTimePerEvent);
     s.AcquisitionTimes.realTime = t.realTime;
     s.AcquisitionTimes.liveTime = t.liveTime;
     PaintBox1Paint(s, f);
@@ -172,10 +174,13 @@ LinkRequest McaStartRequest(SharedState& s, Form& f)
             return StartOnLink(driver, port, open, kStartMcaCommand);
         },
         [&s, &f](const StartOutcome& o) {
-            if (o.open && TakeOpen(s, 0, *o.open) == 1)
-                f.Edit1.text = std::to_string(s.DeviceCount);
+            const bool opened = o.open && TakeOpen(s, 0, *o.open) == 1;
             markSimulatedSample(s);
             TakeStartMca(s, f, o.start);
+            ShowCommandOutcome(f, o.start, kStartErrorMessage, kAcquiringMessage);
+            // The count an open at Start found is what Edit1 shows after it.
+            if (opened && o.start == ExchangeResult::acknowledged)
+                f.Edit1.text = std::to_string(s.DeviceCount);
             if (s.Acquiring != 0) {
                 s.UnsavedAcquisition = 1;
                 ShowPresetProgress(f, 0, s.McaSettings.presetTime);
@@ -205,10 +210,7 @@ LinkRequest McaStopRequest(SharedState& s, Form& f)
                                                // not keep the program acquiring for ever.
                                                f.Timer1.enabled = false;
                                                s.Acquiring = 0;
-                                               if (r == ExchangeResult::failed)
-                                                   f.Edit1.text = kNoResponseMessage;
-                                               else if (r != ExchangeResult::acknowledged)
-                                                   f.Edit1.text = kStopErrorMessage;
+                                               ShowCommandOutcome(f, r, kStopErrorMessage, kStoppedMessage);
                                                PaintBox1Paint(s, f);
                                            });
 }
@@ -228,6 +230,7 @@ LinkRequest McaClearRequest(SharedState& s, Form& f)
                                                // counts as unsaved through Acquiring.
                                                if (TakeClearMca(s, r) == 1)
                                                    s.UnsavedAcquisition = 0;
+                                               ShowCommandOutcome(f, r, kClearErrorMessage, kClearedMessage);
                                                PaintBox1Paint(s, f);
                                            });
 }
@@ -266,6 +269,7 @@ void takeMcaTick(SharedState& s, Form& f, const McaPollRead& read, const FinalRe
         return;
     }
 
+    ClearLinkFault(f, kAcquiringMessage);
     ShiftRateTracker(s.RateTracker);
     const auto n = static_cast<std::size_t>(std::min(read.channels, kMaxChannels));
     std::copy_n(read.counts.begin(), n, s.LiveSpectrum.begin());
@@ -280,11 +284,14 @@ void takeMcaTick(SharedState& s, Form& f, const McaPollRead& read, const FinalRe
 
     mirrorAnalyserView(s, f, true);
     ShowPresetProgress(f, elapsed, s.McaSettings.presetTime);
-    if (last != nullptr || PresetReached(elapsed, s.McaSettings.presetTime)) {
-        // The link read the end already, unless the preset changed while the read was out.
-        finishMca(s, f, elapsed, last != nullptr ? *last : readFinal(PortOf(s), read.channels));
+    if (last != nullptr) {
+        finishMca(s, f, elapsed, *last);
         return;
     }
+    // A preset lowered below the elapsed time while this read was out: this
+    // tick is taken as a running one, and the next tick's read, which sees
+    // the new preset, reads the end on the link. Never here: this is the
+    // window's thread.
     // The rate from the analyser's own total, whatever part of its memory the
     // host reads.
     const TickTimes t =

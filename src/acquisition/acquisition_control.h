@@ -4,21 +4,13 @@
 
 #include "device/link.h"
 #include "device/link_executor.h"
+#include "device/link_status.h"
 #include "device/poll_read.h"
 #include "device/protocol.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
 namespace detkit {
-
-// Shown when the last read at the preset end did not deliver the whole spectrum.
-inline constexpr const char* kSpectrumReadError = "Spectrum Read Error !";
-// The analyser stopped answering: polling has ended, the data on screen stays.
-inline constexpr const char* kNoResponseMessage = "MCA No Response !";
-// Stop was refused or garbled: polling has ended, the analyser may count on.
-inline constexpr const char* kStopErrorMessage = "MCA Stop Error !";
-// The analyser's time or counts went back without a Clear: its read was not taken.
-inline constexpr const char* kAnalyserResetMessage = "MCA Reset ! Data Kept";
 
 // The sample ID of a spectrum counted by the built-in simulator when the
 // operator typed none, so that it cannot pass for a measurement.
@@ -54,7 +46,8 @@ void Timer1Timer(SharedState& s, Form& f);
 // The rest of an MCA tick once its read is in: a lost link ends polling with
 // a message; a read whose elapsed time or total went back without a Clear from
 // here is not taken; otherwise spectrum, status, view mirroring, times and rate
-// (from the analyser's total), the preset end and the redraw.
+// (from the analyser's total) and the redraw. It never ends the run: the end
+// is read on the link, by the tick whose read finds the preset reached.
 void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read);
 
 // Window, cursor (when `takeCursor`) and full-scale step from StatusBlock, with

@@ -33,9 +33,8 @@ int takeView(SharedState& s, Form& f, const ViewRead& read)
     const std::int32_t elapsed = s.StatusBlock.elapsed();
     AcquisitionTimes& t = s.AcquisitionTimes;
     t.realTime = RealTimeOf(elapsed);
+    // Both times are what the analyser counted, past its preset or not.
     t.liveTime = LiveTimeOf(t.realTime, s.StatusBlock.totalCounts(), s.McaSettings.deadTimePerEvent);
-    if (PresetReached(elapsed, s.McaSettings.presetTime))
-        t.realTime = s.McaSettings.presetTime;
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/commands.h"
+#include "device/link_status.h"
 #include "device/protocol.h"
 #include "display/plot.h"
 #include "state/dialogs.h"
@@ -53,14 +54,20 @@ LinkRequest McaSetUpRequest(SharedState& s, Form& form)
         return {};
     }
     const McaSettings& settings = s.McaSettings;
-    form.Edit1.text = PresetCommand(settings.presetTime); // the command is shown; its result is not needed
+    form.Edit1.text = PresetCommand(settings.presetTime);
     // 256 channels run the analyser at 512 and read them in pairs, so they
     // span the full range whatever size the analyser had before.
-    return PresetAndSizeRequest(s, settings.presetTime, settings.channels,
-                                [&s, &form](std::optional<ExchangeResult> memory) {
+    // The memory size command empties the analyser's memory: during an
+    // acquisition it goes out only for a new channel count, so that a preset
+    // changed on the way does not wipe what was counted.
+    const bool keepMemory = s.Acquiring == 1 && settings.channels == s.ChannelCount;
+    return PresetAndSizeRequest(s, settings.presetTime, keepMemory ? 0 : settings.channels,
+                                [&s, &form](const PresetAndSize& r) {
                                     s.AcquisitionTimes.presetTime = s.McaSettings.presetTime;
-                                    if (memory && TakeMemorySize(s, *memory) == 1)
+                                    if (r.memory && TakeMemorySize(s, *r.memory) == 1)
                                         s.ChannelCount = s.McaSettings.channels;
+                                    // The command stays shown when taken; a failure says so.
+                                    ShowCommandOutcome(form, r.outcome(), kSetUpErrorMessage, nullptr);
                                     applyToHost(s, form);
                                 });
 }

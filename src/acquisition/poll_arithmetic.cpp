@@ -1,5 +1,6 @@
 #include "acquisition/poll_arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "state/shared_state.h"
@@ -35,7 +36,8 @@ std::int32_t RealTimeOf(std::int32_t elapsed)
 std::int32_t LiveTimeOf(std::int32_t realTime, std::int32_t totalCounts, float deadTimePerEvent)
 {
     const long double lost = static_cast<long double>(totalCounts) * deadTimePerEvent * 0.00001L;
-    return truncToInt32(realTime - lost, realTime);
+    // A negative dead time per event would count more live than real time.
+    return std::min(truncToInt32(realTime - lost, realTime), realTime);
 }
 
 std::int32_t DeadTimeOf(float countRate, float deadTimePerEvent)
@@ -72,12 +74,11 @@ TickTimes RunningTickTimes(RateTracker& tracker, std::int32_t elapsed, std::int3
     return t;
 }
 
-FinishedTimes FinishedTickTimes(std::int32_t elapsed, std::int32_t totalCounts, float deadTimePerEvent,
-                                std::int32_t presetTime)
+FinishedTimes FinishedTickTimes(std::int32_t elapsed, std::int32_t totalCounts, float deadTimePerEvent)
 {
     FinishedTimes t;
-    t.liveTime = LiveTimeOf(RealTimeOf(elapsed), totalCounts, deadTimePerEvent);
-    t.realTime = presetTime;
+    t.realTime = RealTimeOf(elapsed);
+    t.liveTime = LiveTimeOf(t.realTime, totalCounts, deadTimePerEvent);
     return t;
 }
 

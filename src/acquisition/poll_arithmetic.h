@@ -21,6 +21,7 @@ std::int32_t RealTimeOf(std::int32_t elapsed);
 
 // realTime - totalCounts * deadTimePerEvent * 0.00001, in extended precision,
 // truncated; a result outside int32 is held at its limit, NaN gives realTime.
+// Never above realTime.
 std::int32_t LiveTimeOf(std::int32_t realTime, std::int32_t totalCounts, float deadTimePerEvent);
 
 // countRate * deadTimePerEvent (kcps x µs = 0.1 %), truncated and held in int32.
@@ -48,13 +49,14 @@ TickTimes RunningTickTimes(RateTracker& tracker, std::int32_t elapsed, std::int3
                            float deadTimePerEvent);
 
 struct FinishedTimes {
-    std::int32_t realTime = 0; // 0.1 s, the preset
-    std::int32_t liveTime = 0; // 0.1 s, from the analyser's real time
+    std::int32_t realTime = 0; // 0.1 s, what the analyser counted
+    std::int32_t liveTime = 0; // 0.1 s, never above realTime
 };
 
-// The tick that ends the acquisition: the live time comes from the real time the
-// analyser reached (elapsed / 10), the real time shown is the preset.
-FinishedTimes FinishedTickTimes(std::int32_t elapsed, std::int32_t totalCounts, float deadTimePerEvent,
-                                std::int32_t presetTime);
+// The tick that ends the acquisition: both times from the time the analyser
+// counted (elapsed / 10) as at every tick, whatever the preset is now: a
+// preset lowered below the elapsed time ends the run at the next tick, with
+// the time really counted, so that rates are not overstated.
+FinishedTimes FinishedTickTimes(std::int32_t elapsed, std::int32_t totalCounts, float deadTimePerEvent);
 
 } // namespace detkit

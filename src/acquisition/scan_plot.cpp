@@ -61,7 +61,9 @@ void DrawScanProfile(SharedState& s)
     TextOutRight(plot, 375, 5, Format("%8.2f", static_cast<double>(s.CountRate)));
     TextOutRight(plot, 375, 18, Format("%8.2f", s.StatusBlock.totalCounts() * 0.001));
     plot.setFontColor(clRed);
-    plot.TextOut(50, 5, "* ACQ *");
+    // The mark says the passes go on: gone once a Stop was taken.
+    if (s.Acquiring == 1)
+        plot.TextOut(50, 5, "* ACQ *");
     plot.TextOut(50, 18, headerText(s.WorkingHeader.comment));
 
     // Region marks and the cursor take their window from the analyser's status.

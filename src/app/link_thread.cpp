@@ -5,13 +5,19 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include "device/owned_driver.h"
+
 namespace detkit {
 
-std::unique_ptr<ThreadLinkExecutor> startLinkThread(QObject& receiver)
+std::unique_ptr<ThreadLinkExecutor> startLinkThread(QObject& receiver, OwnedDriver& driver)
 {
-    return std::make_unique<ThreadLinkExecutor>([&receiver](std::function<void()> done) {
-        QMetaObject::invokeMethod(&receiver, std::move(done), Qt::QueuedConnection);
-    });
+    auto executor = std::make_unique<ThreadLinkExecutor>(
+        [&receiver](std::function<void()> done) {
+            QMetaObject::invokeMethod(&receiver, std::move(done), Qt::QueuedConnection);
+        },
+        [&driver] { driver.cancel(); });
+    driver.setOwner(executor->threadId());
+    return executor;
 }
 
 } // namespace detkit

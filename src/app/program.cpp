@@ -21,6 +21,7 @@
 #include "app/link_thread.h"
 #include "app/paint_box_widget.h"
 #include "app/result_details_window.h"
+#include "app/screenshot_file.h"
 #include "app/shell.h"
 #include "device/clock_sync.h"
 #include "device/link.h"
@@ -52,7 +53,8 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     AnalyserLink link = makeAnalyserLink(options, clock_);
     analyser_ = std::move(link.analyser);
     driver_ = std::move(link.driver);
-    state_->io.driver = driver_.get();
+    ownedDriver_ = std::make_unique<OwnedDriver>(*driver_);
+    state_->io.driver = ownedDriver_.get();
     window_ = std::make_unique<TForm1>(*state_, form_);
     dialogs_ = std::make_unique<QtDialogs>(window_.get());
     state_->io.dialogs = dialogs_.get();
@@ -60,7 +62,7 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     if (!recovery.folder.empty() && options.screenshot.empty())
         recovery_ = std::make_unique<RecoveryKeeper>(recovery.filePath(),
                                                       std::int64_t{recovery.autosaveMinutes} * 60 * 1000, clock_);
-    linkThread_ = startLinkThread(*window_);
+    linkThread_ = startLinkThread(*window_, *ownedDriver_);
     link_ = std::make_unique<LinkSession>(*state_, form_, *linkThread_,
                                           [w = window_.get()](const std::function<void()>& part) { w->run(part); });
     wireHandlers();
@@ -315,10 +317,11 @@ void Program::afterShow()
     }
     if (!options_.screenshot.empty()) {
         QTimer::singleShot(options_.afterMs, window_.get(), [this] {
-            const bool saved = window_->grabClient().save(QString::fromStdString(options_.screenshot));
-            if (!saved)
-                std::fprintf(stderr, "detkit: cannot write %s\n", options_.screenshot.c_str());
-            QApplication::exit(saved ? 0 : 1);
+            const ReplaceResult saved = savePngFile(window_->grabClient(), options_.screenshot);
+            if (!saved.ok)
+                std::fprintf(stderr, "detkit: cannot write %s: %s\n", options_.screenshot.c_str(),
+                             saved.reason.c_str());
+            QApplication::exit(saved.ok ? 0 : 1);
         });
     }
 }

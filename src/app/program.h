@@ -12,6 +12,7 @@
 #include "app/recovery_settings.h"
 #include "platform/clock.h"
 #include "state/form.h"
+#include "device/owned_driver.h"
 #include "device/usb_serial_driver.h"
 #include "state/shared_state.h"
 
@@ -45,6 +46,8 @@ private:
     SystemClock clock_;
     std::unique_ptr<SimulatedAnalyser> analyser_; // behind the USB link model, when simulating one
     std::unique_ptr<UsbSerialDriver> driver_;
+    // What the handlers get: the driver, answering the link thread only.
+    std::unique_ptr<OwnedDriver> ownedDriver_;
     std::unique_ptr<SharedState> state_;
     Form form_;
     std::unique_ptr<TForm1> window_;

@@ -1,6 +1,7 @@
 #include "device/clock_sync.h"
 
 #include "device/commands.h"
+#include "device/link_status.h"
 #include "device/protocol.h"
 #include "platform/clock.h"
 
@@ -12,7 +13,10 @@ LinkRequest ClockSYNC1Request(SharedState& s, Form& f)
         return {};
     std::string command = ClockCommand(s.io.clock->now());
     f.Edit1.text = command;
-    return CommandRequest(s, std::move(command)); // the operator is shown no result
+    // Taken, the command stays shown; with no analyser open, or one that
+    // did not take it, Edit1 says so instead.
+    return CommandRequest(s, std::move(command),
+                          [&f](ExchangeResult r) { ShowCommandOutcome(f, r, kClockErrorMessage, nullptr); });
 }
 
 void ClockSYNC1Click(SharedState& s, Form& f)

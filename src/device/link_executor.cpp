@@ -20,7 +20,8 @@ void InlineLinkExecutor::post(std::function<void()> exchange, std::function<void
         done();
 }
 
-ThreadLinkExecutor::ThreadLinkExecutor(Deliver deliver) : deliver_(std::move(deliver)), thread_([this] { run(); })
+ThreadLinkExecutor::ThreadLinkExecutor(Deliver deliver, std::function<void()> onClose)
+    : deliver_(std::move(deliver)), onClose_(std::move(onClose)), thread_([this] { run(); })
 {
 }
 
@@ -31,6 +32,8 @@ ThreadLinkExecutor::~ThreadLinkExecutor()
         stopping_ = true;
         jobs_.clear();
     }
+    if (onClose_)
+        onClose_();
     wake_.notify_all();
     thread_.join();
 }

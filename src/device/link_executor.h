@@ -53,7 +53,9 @@ public:
 class ThreadLinkExecutor final : public LinkExecutor {
 public:
     using Deliver = std::function<void(std::function<void()>)>;
-    explicit ThreadLinkExecutor(Deliver deliver);
+    // `onClose`, when given, runs as the executor is destroyed, before it
+    // waits for the exchange in flight: the way to cut that exchange short.
+    explicit ThreadLinkExecutor(Deliver deliver, std::function<void()> onClose = {});
     // Drops what has not begun and waits only for the exchange in flight;
     // nothing is delivered after it returns.
     ~ThreadLinkExecutor() override;
@@ -61,8 +63,10 @@ public:
     ThreadLinkExecutor& operator=(const ThreadLinkExecutor&) = delete;
 
     void post(std::function<void()> exchange, std::function<void()> done) override;
+    // The link thread: the only one that may talk to the driver.
+    std::thread::id threadId() const { return thread_.get_id(); }
 
-private:
+  private:
     struct Job {
         std::function<void()> exchange;
         std::function<void()> done;
@@ -70,6 +74,7 @@ private:
     void run();
 
     Deliver deliver_;
+    std::function<void()> onClose_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;

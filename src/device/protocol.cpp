@@ -61,13 +61,23 @@ LinkRequest CommandRequest(const SharedState& s, std::string command, std::funct
         });
 }
 
-LinkRequest PresetAndSizeRequest(const SharedState& s, int presetTime, int channels,
-                                 std::function<void(std::optional<ExchangeResult>)> take)
+ExchangeResult PresetAndSize::outcome() const
 {
-    return MakeLinkRequest<std::optional<ExchangeResult>>(
+    if (preset != ExchangeResult::acknowledged || !memory)
+        return preset;
+    return *memory;
+}
+
+LinkRequest PresetAndSizeRequest(const SharedState& s, int presetTime, int channels,
+                                 std::function<void(const PresetAndSize&)> take)
+{
+    return MakeLinkRequest<PresetAndSize>(
         [port = PortOf(s), preset = PresetCommand(presetTime), memory = MemorySizeCommand(AnalyserChannels(channels))] {
-            CommandExchange(port, preset);
-            return memory ? std::optional(CommandExchange(port, *memory)) : std::nullopt;
+            PresetAndSize r;
+            r.preset = CommandExchange(port, preset);
+            if (memory)
+                r.memory = CommandExchange(port, *memory);
+            return r;
         },
         std::move(take));
 }

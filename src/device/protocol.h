@@ -38,10 +38,16 @@ LinkRequest CommandRequest(const SharedState& s, std::string command,
                            std::function<void(ExchangeResult)> take = {});
 
 // A set-up as one request: the preset ("$P" n ";"), then the memory size
-// when the channel count has one; `take` has the memory size's answer, none
-// when nothing was sent for it.
+// when the channel count has one; `take` has both answers, the memory
+// size's none when nothing was sent for it.
+struct PresetAndSize {
+    ExchangeResult preset = ExchangeResult::failed;
+    std::optional<ExchangeResult> memory;
+    // The worse of the two: what the set-up as a whole got.
+    ExchangeResult outcome() const;
+};
 LinkRequest PresetAndSizeRequest(const SharedState& s, int presetTime, int channels,
-                                 std::function<void(std::optional<ExchangeResult>)> take);
+                                 std::function<void(const PresetAndSize&)> take);
 
 // What StartMca does with the analyser's answer (AcquisitionMode already 1).
 int TakeStartMca(SharedState& s, Form& f, ExchangeResult r);

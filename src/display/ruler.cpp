@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "device/protocol.h"
 #include "state/shared_state.h"
 
 namespace detkit {
@@ -83,15 +82,6 @@ void DrawRuler(SharedState& s)
         ruler.LineTo(x, kMinorTickEnd);
     }
     sf.PaintBox.Draw(kRulerX, kRulerY, ruler);
-}
-
-void DrawRuler(SharedState& s, int readStatus)
-{
-    if (readStatus == 1 && ReadStatus(s) == 1) {
-        s.DisplayWindow.first = s.StatusBlock.windowFirst();
-        s.DisplayWindow.last = s.StatusBlock.windowLast();
-    }
-    DrawRuler(s);
 }
 
 } // namespace detkit

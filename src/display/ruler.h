@@ -27,8 +27,5 @@ RulerTicks rulerTicks(std::int32_t first, std::int32_t last, int width);
 // Rebuilds RulerImage from DisplayWindow on a clean RulerBackground and puts
 // it on the paint box at (16, 317).
 void DrawRuler(SharedState& s);
-// The same; with readStatus 1 it first rereads the analyser's status and, when
-// that arrives, takes the window the analyser now shows into DisplayWindow.
-void DrawRuler(SharedState& s, int readStatus);
 
 } // namespace detkit

@@ -53,7 +53,7 @@ void showNewWindow(SharedState& s, Form& f, DisplayWindow w)
     s.StatusBlock.setWindowFirst(w.first);
     s.StatusBlock.setWindowLast(w.last);
     ShowWindowLabels(s, f);
-    DrawRuler(s, 0);
+    DrawRuler(s);
     if (s.LogScale == 1)
         BuildLogBackground(s);
     else
@@ -297,7 +297,7 @@ LinkRequest ScrollBar1ScrollRequest(SharedState& s, Form& f, ScrollCode code, in
     s.StatusBlock.setWindowLast(w.last);
     f.Edit1.text = std::to_string(scrollPos);
     ShowWindowLabels(s, f);
-    DrawRuler(s, 0);
+    DrawRuler(s);
     PaintBox1Paint(s, f);
     return {};
 }

@@ -96,7 +96,6 @@ void ExportAs1Click(SharedState& s, Form& f)
     if (!choice)
         return;
     s.FilePath = choice->path;
-    s.DataFileName = fileNameOf(choice->path);
 
     FillHeader(s);
     if (s.ChannelCount <= 0 || s.ChannelCount > kMaxChannels) {
@@ -113,13 +112,19 @@ void ExportAs1Click(SharedState& s, Form& f)
         // A typed .dat name: the spectrum file itself, header and all, as "&Write" saves it.
         if (!writeSpectrumFile(s.FilePath, s.WorkingHeader, counts).ok)
             f.Edit1.text = kFileWriteError;
+        else
+            s.DataFileName = fileNameOf(choice->path);
         return;
     }
     const SpectrumRecord record = recordFromDat(s.WorkingHeader, counts);
     const SpectrumWrite w = writeSpectra(s.FilePath, format, std::span(&record, 1), thisAnalyser());
-    if (!w.ok)
+    if (!w.ok) {
         f.Edit1.text = w.encoded ? kFileWriteError : "Export: " + w.reason;
-    else if (!w.notes.empty())
+        return;
+    }
+    // Only a file that holds the spectrum is named in the readout.
+    s.DataFileName = fileNameOf(choice->path);
+    if (!w.notes.empty())
         f.Edit1.text = joined(w.notes);
 }
 

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "acquisition/scan_plot.h"
 #include "device/commands.h"
 #include "device/link.h"
+#include "device/link_status.h"
 #include "device/protocol.h"
 #include "display/plot.h"
 #include "display/vertical_scale.h"
@@ -25,9 +27,14 @@ LinkRequest VireStartRequest(SharedState& s, Form& f)
             return StartOnLink(driver, port, open, kStartScanCommand, preset);
         },
         [&s, &f](const StartOutcome& o) {
-            if (o.open && TakeOpen(s, 0, *o.open) == 1)
-                f.Edit1.text = std::to_string(s.DeviceCount);
+            const bool opened = o.open && TakeOpen(s, 0, *o.open) == 1;
             TakeStartScan(s, f, o.start);
+            ShowCommandOutcome(f, o.start, kStartErrorMessage, kAcquiringMessage);
+            if (opened && o.start == ExchangeResult::acknowledged)
+                f.Edit1.text = std::to_string(s.DeviceCount);
+            // The passes have no preset of the MCA's to count down.
+            if (s.Acquiring == 1)
+                f.PresetProgress.text.clear();
             BuildLogBackground(s);
         });
 }
@@ -41,7 +48,12 @@ LinkRequest VireStopRequest(SharedState& s, Form& f)
 {
     if (s.Acquiring != 1)
         return {};
-    return CommandRequest(s, std::string(kStopCommand), [&s, &f](ExchangeResult r) { TakeStop(s, f, r); });
+    return CommandRequest(s, std::string(kStopCommand), [&s, &f](ExchangeResult r) {
+        TakeStop(s, f, r);
+        ShowCommandOutcome(f, r, kStopErrorMessage, kStoppedMessage);
+        if (s.Acquiring == 0)
+            DrawScanProfile(s); // without the acquiring mark
+    });
 }
 
 void VireStopClick(SharedState& s, Form& f)
@@ -54,6 +66,7 @@ LinkRequest VireClearRequest(SharedState& s, Form& f)
     s.ScanCount = 0;
     return CommandRequest(s, std::string(kClearScanCommand), [&s, &f](ExchangeResult r) {
         TakeClearScan(s, r);
+        ShowCommandOutcome(f, r, kClearErrorMessage, kClearedMessage);
         f.Edit4.text = std::to_string(s.ScanCount);
         PaintBox1Paint(s, f);
     });

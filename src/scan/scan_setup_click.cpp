@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/commands.h"
+#include "device/link_status.h"
 #include "device/protocol.h"
 #include "display/plot.h"
 #include "scan/scan_setup_fields.h"
@@ -28,9 +29,10 @@ LinkRequest ScanSetUpRequest(SharedState& s, Form& f)
     // the host's side below takes effect.
     const ScanSettings& settings = s.ScanSettings;
     f.Edit1.text = PresetCommand(settings.scanPreset);
-    return PresetAndSizeRequest(s, settings.scanPreset, settings.channels, [&s, &f](std::optional<ExchangeResult> memory) {
-        if (memory && TakeMemorySize(s, *memory) == 1)
+    return PresetAndSizeRequest(s, settings.scanPreset, settings.channels, [&s, &f](const PresetAndSize& r) {
+        if (r.memory && TakeMemorySize(s, *r.memory) == 1)
             s.ChannelCount = s.ScanSettings.channels;
+        ShowCommandOutcome(f, r.outcome(), kSetUpErrorMessage, nullptr);
         f.Timer1.interval = s.ScanSettings.refreshInterval;
         PaintBox1Paint(s, f);
     });

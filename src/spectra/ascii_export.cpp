@@ -44,7 +44,6 @@ void Write2Click(SharedState& s, Form& f)
     if (!path)
         return;
     s.FilePath = *path;
-    s.DataFileName = fileNameOf(*path);
 
     // The times shown are the ones exported; the rest of the header stays as read or stamped.
     s.WorkingHeader.liveTime = s.AcquisitionTimes.liveTime;
@@ -57,6 +56,8 @@ void Write2Click(SharedState& s, Form& f)
         f.Edit1.text = kFileWriteError;
     else if (!writeAsciiExport(s.FilePath, s.WorkingHeader, spectrumInUse(s)).ok)
         f.Edit1.text = kFileWriteError;
+    else
+        s.DataFileName = fileNameOf(*path); // only a file that holds the spectrum is named
     PaintBox1Paint(s, f);
 }
 

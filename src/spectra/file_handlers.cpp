@@ -47,14 +47,15 @@ std::optional<WriteResult> saveSpectrum(SharedState& s, Form& f, const ChunkWrit
     if (!path)
         return std::nullopt;
     s.FilePath = *path;
-    s.DataFileName = fileNameOf(*path);
 
     FillHeader(s);
     const WriteResult w = writeSpectrumOnDisplay(s, s.WorkingHeader, s.FilePath, writeChunk);
     if (!w.ok) {
+        // The readout keeps naming the file that still holds what it held.
         f.Edit1.text = kFileWriteError;
         return w;
     }
+    s.DataFileName = fileNameOf(*path);
     s.UnsavedAcquisition = 0;
     // The mass and container travel beside the spectrum, never inside it.
     keepSampleRecordWith(s, f, s.FilePath);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "acquisition/acquisition_control.h"
+#include "acquisition/analyser_view.h"
 #include "acquisition/mca_setup_click.h"
 #include "device/protocol.h"
 #include "device/sim/nai_spectrum.h"
@@ -296,6 +297,22 @@ TEST_F(Measurement, ScanPassesAreCounted)
     EXPECT_EQ(f.Label7.text, " ");
     EXPECT_EQ(s.Acquiring, 1); // a scan runs until aborted
     EXPECT_TRUE(std::isfinite(s.CountRate));
+}
+
+// Reading the analyser's view back after a run gives the times it counted,
+// even when the preset now stands below them.
+TEST_F(Measurement, TheAnalysersViewKeepsTheTimeCountedPastAPreset)
+{
+    setUp(1024, 36000);
+    McaStartClick(s, f);
+    for (int i = 0; i < 15; ++i)
+        tick();
+    McaStopClick(s, f);
+    s.McaSettings.presetTime = 10; // 1 s, below the 1.5 s counted
+    ASSERT_EQ(ReadAnalyserView(s, f), 1);
+    EXPECT_EQ(s.AcquisitionTimes.realTime, s.StatusBlock.elapsed() / 10);
+    EXPECT_GE(s.AcquisitionTimes.realTime, 15);
+    EXPECT_LE(s.AcquisitionTimes.liveTime, s.AcquisitionTimes.realTime);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,7 +14,10 @@
 #include "acquisition/acquisition_control.h"
 #include "acquisition/link_session.h"
 #include "acquisition/mca_setup_click.h"
+#include "acquisition/preset_progress.h"
 #include "device/commands.h"
+#include "device/owned_driver.h"
+#include "device/protocol.h"
 #include "device/sim_link.h"
 #include "display/x_axis.h"
 #include "support/link_executors.h"
@@ -178,6 +182,141 @@ TEST_F(MuteOnTheLinkThread, ClosingWaitsOnlyForTheExchangeInFlight)
     EXPECT_EQ(count(sent, kStopCommand), 0);
     EXPECT_EQ(s.LiveSpectrum, before);
     EXPECT_FALSE(gate.timedOut());
+}
+
+// A 4096-channel acquisition on the real link thread whose driver answers
+// that thread only (as the window's does), with every wait of the link held
+// at a gate once `hold()` is called: a read then stays out as long as the test wants.
+class HeldReadOnTheLinkThread : public ::testing::Test {
+  protected:
+    HeldReadOnTheLinkThread()
+    {
+        s.io.dialogs = &dialogs;
+        dialogs.mcaSetUp = [](McaSettings& m) {
+            m.channels = 4096;
+            m.presetTime = 600; // 60 s
+            return true;
+        };
+        Button10Click(s, f);
+        EXPECT_EQ(s.ChannelCount, 4096);
+        s.io.driver = &owned;
+        owned.setOwner(executor->threadId());
+        session.submit(McaStartRequest);
+        EXPECT_TRUE(inbox.runUntil([&] { return session.queue().idle(); }));
+        EXPECT_EQ(s.Acquiring, 1);
+        for (int i = 0; i < 28; ++i) { // 2.8 s counted
+            link.clock.advance(f.Timer1.interval);
+            session.tick();
+            EXPECT_TRUE(inbox.runUntil([&] { return !session.tickPending(); }));
+        }
+        EXPECT_GE(s.StatusBlock.elapsed(), 280);
+        link.sim.clearCommandLog();
+    }
+    // From here every wait of the link stands at the gate until it opens.
+    void hold() { s.io.clock = &gated; }
+
+    SimLink link{slowReplies()};
+    SharedState& s = link.s;
+    Form& f = link.f;
+    ScriptedDialogs dialogs;
+    OwnedDriver owned{link.sim};
+    Gate gate;
+    GatedClock gated{link.clock, gate};
+    LinkInbox inbox;
+    std::unique_ptr<ThreadLinkExecutor> executor =
+        std::make_unique<ThreadLinkExecutor>(inbox.deliver(), [this] { owned.cancel(); });
+    LinkSession session{s, f, *executor};
+
+  private:
+    // Every reply takes a millisecond, so each exchange waits on the clock.
+    static SimulatedAnalyserOptions slowReplies()
+    {
+        SimulatedAnalyserOptions o = instantReplies();
+        o.latencyPerExchangeMs = 1;
+        return o;
+    }
+};
+
+// The preset lowered below the time already counted while a tick's read is
+// out: the window's side returns at once, the driver is never called from it,
+// the next tick reads the end on the link, and both times are what the
+// analyser counted.
+TEST_F(HeldReadOnTheLinkThread, APresetLoweredDuringTheReadEndsOnTheLink)
+{
+    hold();
+    session.tick();
+    gate.waitReached();
+    dialogs.mcaSetUp = [](McaSettings& m) {
+        m.presetTime = 10; // 1 s, below the 2.8 s counted
+        return true;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    if (AskMcaSetUp(s))
+        session.submit(McaSetUpRequest); // as the window's OK does
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    gate.open();
+    ASSERT_TRUE(inbox.runUntil([&] { return session.queue().idle(); }));
+    // The read that was out is taken as a running tick; nothing went out from here.
+    EXPECT_EQ(owned.refusedCalls(), 0);
+    EXPECT_EQ(s.Acquiring, 1);
+    EXPECT_NE(f.Edit1.text, kSpectrumReadError);
+    EXPECT_EQ(count(link.sim.commandsReceived(), kStopCommand), 0);
+    // The analyser kept its memory: only the preset went out.
+    EXPECT_EQ(count(link.sim.commandsReceived(), "$M32;"), 0);
+
+    link.clock.advance(f.Timer1.interval);
+    session.tick();
+    ASSERT_TRUE(inbox.runUntil([&] { return session.queue().idle(); }));
+    EXPECT_EQ(owned.refusedCalls(), 0);
+    EXPECT_EQ(s.Acquiring, 0);
+    EXPECT_FALSE(link.sim.acquiring());
+    EXPECT_EQ(f.Edit1.text, kPresetReachedMessage);
+    EXPECT_EQ(count(link.sim.commandsReceived(), kStopCommand), 1);
+    // Real time is what the analyser counted, not the new preset; live time under it.
+    const std::int32_t elapsed = s.StatusBlock.elapsed();
+    EXPECT_GE(elapsed, 290);
+    EXPECT_EQ(s.AcquisitionTimes.realTime, elapsed / 10);
+    EXPECT_LE(s.AcquisitionTimes.liveTime, s.AcquisitionTimes.realTime);
+    EXPECT_GT(s.AcquisitionTimes.liveTime, s.AcquisitionTimes.realTime - 5);
+    EXPECT_GT(totalOf(s), 0);
+    // The last spectrum read on the link, before its stop: none of it past the analyser's memory.
+    const auto counts = link.sim.counts();
+    for (std::size_t c = 0; c < 4096; ++c)
+        ASSERT_LE(s.LiveSpectrum[c], counts[c]) << c;
+}
+
+// The window's thread may not reach the driver: a call from it is refused,
+// counted, and never reaches the analyser.
+TEST_F(HeldReadOnTheLinkThread, TheDriverRefusesEveryThreadButTheLinks)
+{
+    const std::int64_t elapsedBefore = s.StatusBlock.elapsed();
+    EXPECT_EQ(ReadStatus(s), 0);
+    EXPECT_EQ(s.StatusBlock.elapsed(), elapsedBefore);
+    EXPECT_GT(owned.refusedCalls(), 0);
+    EXPECT_TRUE(link.sim.commandsReceived().empty());
+}
+
+// Closing during a 4096-channel read: the read stops at the exchange in
+// flight, the blocks after it never go out, and nothing comes back.
+TEST_F(HeldReadOnTheLinkThread, ClosingDuringAReadWaitsForOneExchangeOnly)
+{
+    hold();
+    session.tick();
+    gate.waitReached();
+    const std::size_t sentBefore = link.sim.commandsReceived().size();
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate.open();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    executor.reset(); // the window closes
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    opener.join();
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_FALSE(gate.timedOut());
+    // Nothing after the exchange at the gate; the whole read would be 33 commands.
+    EXPECT_EQ(link.sim.commandsReceived().size(), sentBefore);
+    EXPECT_EQ(inbox.pending(), 0u);
 }
 
 // A measurement to its preset through a session over `executor`; `drain`

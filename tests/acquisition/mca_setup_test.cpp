@@ -8,6 +8,7 @@
 
 #include "acquisition/mca_setup_click.h"
 #include "acquisition/mca_setup_fields.h"
+#include "device/link_status.h"
 #include "device/sim_link.h"
 #include "platform/convert.h"
 #include "state/form.h"
@@ -259,7 +260,8 @@ TEST(McaSetUpWithAnalyser, SendsPresetAndMemorySize)
         op.install(dialogs);
         Button10Click(link.s, link.f);
         EXPECT_EQ(link.sim.commandsReceived(), c.commands);
-        EXPECT_EQ(link.f.Edit1.text, "$P6000;");
+        // The command stays shown when taken; a refused size says the set-up failed.
+        EXPECT_EQ(link.f.Edit1.text, c.refuseMemorySize ? kSetUpErrorMessage : "$P6000;");
         EXPECT_EQ(link.s.AcquisitionTimes.presetTime, 6000);
         EXPECT_EQ(link.s.ChannelCount, c.channels);
         EXPECT_EQ(link.sim.memoryChannels(), c.analyserChannels);

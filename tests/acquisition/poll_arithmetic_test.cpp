@@ -64,11 +64,33 @@ TEST(PollArithmetic, PresetEnd)
     } ends[] = {{999, 100, false}, {1000, 100, true}, {1015, 100, true}, {0, 0, true}, {9, 1, false}};
     for (const auto& e : ends)
         EXPECT_EQ(PresetReached(e.elapsed, e.preset), e.reached) << e.elapsed << " " << e.preset;
+}
 
-    // The live time comes from the 10.1 s the analyser ran (101 - 0.18), the real time shows the preset.
-    const FinishedTimes f = FinishedTickTimes(1015, 10000, 1.8f, 100);
-    EXPECT_EQ(f.liveTime, 100);
-    EXPECT_EQ(f.realTime, 100);
+// The end of a run: both times from what the analyser counted, whatever the
+// preset (a preset lowered to 1.0 s after 2.8 s were counted still gives
+// 2.8 s), and live time never above real time.
+TEST(PollArithmetic, FinishedTimesTable)
+{
+    const struct {
+        const char* what;
+        std::int32_t elapsed, total;
+        float deadTimePerEvent;
+        std::int32_t realTime, liveTime;
+    } cases[] = {
+        {"10.15 s ran for a 10 s preset", 1015, 10000, 1.8f, 101, 100},
+        {"20.1 s, a few counts: live under real", 2010, 100, 1.8f, 201, 200},
+        {"preset lowered to 1.0 s after 2.8 s", 280, 5000, 1.8f, 28, 27},
+        {"no counts", 500, 0, 1.8f, 50, 50},
+        {"negative dead time per event", 500, 100000, -5.0f, 50, 50},
+        {"NaN dead time per event", 500, 100000, std::numeric_limits<float>::quiet_NaN(), 50, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FinishedTimes f = FinishedTickTimes(c.elapsed, c.total, c.deadTimePerEvent);
+        EXPECT_EQ(f.realTime, c.realTime);
+        EXPECT_EQ(f.liveTime, c.liveTime);
+        EXPECT_LE(f.liveTime, f.realTime);
+    }
 }
 
 TEST(PollArithmetic, RateRecoversAfterABadTotal)

@@ -9,6 +9,7 @@
 #include "device/clock_sync.h"
 #include "device/commands.h"
 #include "device/exchange.h"
+#include "device/link_status.h"
 #include "device/protocol.h"
 #include "sim_link.h"
 
@@ -249,8 +250,12 @@ std::vector<Operation> operations()
                        ClockSYNC1Click(l.s, l.f);
                        return -1;
                    },
+                   // The command stays shown when taken; otherwise Edit1 says what went wrong.
                    [](SimLink& l, Fault f) {
-                       EXPECT_EQ(l.f.Edit1.text, "$t1502091405;");
+                       const Outcome o = ackOutcome(f);
+                       EXPECT_EQ(l.f.Edit1.text, o == Outcome::acknowledged ? "$t1502091405;"
+                                                 : o == Outcome::refused    ? kClockErrorMessage
+                                                                            : kNoResponseMessage);
                        EXPECT_EQ(l.sim.clockSetting(), reachesTheAnalyser(f) ? "1502091405" : "");
                    }});
     return ops;

@@ -2,6 +2,7 @@
 
 #include "device/clock_sync.h"
 #include "device/ftdi/ftdi_driver.h"
+#include "device/link_status.h"
 #include "device/protocol.h"
 #include "sim_link.h"
 
@@ -195,11 +196,13 @@ TEST(ClockSync, SendsTheMinuteAndShowsIt)
     EXPECT_EQ(link.f.Edit1.text, "$t1502090905;");
 }
 
-TEST(ClockSync, WithNoAnalyserOnlyEdit1Changes)
+// With no analyser open the command cannot go out: Edit1 says so at once
+// instead of showing the command as if it had been sent.
+TEST(ClockSync, WithNoAnalyserSaysSoAndSendsNothing)
 {
     SimLink link(instantReplies(), false);
     ClockSYNC1Click(link.s, link.f);
-    EXPECT_EQ(link.f.Edit1.text, "$t1502091405;");
+    EXPECT_EQ(link.f.Edit1.text, kNoResponseMessage);
     EXPECT_TRUE(link.sim.commandsReceived().empty());
     EXPECT_EQ(link.s.DeviceCount, 0);
     EXPECT_EQ(link.s.Acquiring, 0);

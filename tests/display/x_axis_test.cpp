@@ -309,12 +309,5 @@ TEST_F(XAxis, SnapPeakWithNothingToFindChangesNothing)
     EXPECT_EQ(form.Edit1.text, "No Peak");
 }
 
-TEST_F(XAxis, RulerWithoutAnOpenAnalyserKeepsTheWindow)
-{
-    window(100, 355);
-    DrawRuler(s, 1);
-    EXPECT_EQ(s.DisplayWindow, (DisplayWindow{100, 355}));
-}
-
 } // namespace
 } // namespace detkit

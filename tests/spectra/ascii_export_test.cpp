@@ -185,9 +185,10 @@ TEST_F(AsciiWrite, AFullDiskKeepsTheOldFileAndSaysSo)
 
 TEST_F(AsciiWrite, OtherFailuresSaySoAndWriteNothing)
 {
+    const std::string named = s.DataFileName;
     exportTo(path("missing/new.txt")); // the file cannot even be created
     EXPECT_EQ(f.Edit1.text, "File Write Error !");
-    EXPECT_EQ(s.DataFileName, "new.txt");
+    EXPECT_EQ(s.DataFileName, named); // no file holds the spectrum under the new name
 
     // A slot header with more channels than a spectrum holds.
     f.Edit1.text = "";
