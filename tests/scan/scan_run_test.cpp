@@ -197,14 +197,14 @@ TEST(ScanWithoutAnalyser, StartOpensTheAnalyserWhenNoneWasFound)
     EXPECT_TRUE(link.sim.scanMode());
 }
 
-TEST_F(Scan, ARefusedStartStaysIdleWithoutAMessage)
+TEST_F(Scan, ARefusedStartStaysIdleAndSaysSo)
 {
     link.sim.injectReplyFault(ReplyFault::refuse, "$X;");
     VireStartClick(s, f);
     EXPECT_EQ(s.Acquiring, 0);
     EXPECT_EQ(s.AcquisitionMode, 0);
     EXPECT_FALSE(f.Timer1.enabled);
-    EXPECT_EQ(f.Edit1.text, "$P10;"); // the preset it sent, and no message of its own
+    EXPECT_EQ(f.Edit1.text, "MCA Start Error !");
 }
 
 TEST_F(Scan, StartLeavesTheHeaderTheNameAndTheResultsAlone)

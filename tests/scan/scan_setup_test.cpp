@@ -109,7 +109,8 @@ TEST(ScanSetUpWithoutAnalyser, OnlyTheHostsSideTakesEffect)
     };
     Button7Click(link.s, link.f);
     EXPECT_TRUE(link.sim.commandsReceived().empty());
-    EXPECT_EQ(link.f.Edit1.text, "$P25;");
+    // Nothing was sent: the status line says so instead of showing the command.
+    EXPECT_EQ(link.f.Edit1.text, "MCA No Response !");
     EXPECT_EQ(link.s.ChannelCount, 2048);
     EXPECT_EQ(link.f.Timer1.interval, 300);
 }
