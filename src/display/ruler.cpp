@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/protocol.h"
+#include "display/x_axis.h"
 #include "state/shared_state.h"
 
 namespace detkit {
@@ -87,10 +88,8 @@ void DrawRuler(SharedState& s)
 
 void DrawRuler(SharedState& s, int readStatus)
 {
-    if (readStatus == 1 && ReadStatus(s) == 1) {
-        s.DisplayWindow.first = s.StatusBlock.windowFirst();
-        s.DisplayWindow.last = s.StatusBlock.windowLast();
-    }
+    if (readStatus == 1 && ReadStatus(s) == 1)
+        s.DisplayWindow = AnalyserWindow(s);
     DrawRuler(s);
 }
 
