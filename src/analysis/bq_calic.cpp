@@ -239,8 +239,9 @@ BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
 
 void BqCalicClick(SharedState& s, Form& f)
 {
-    BqCalic1Click(s, f);
-    ExpandClick(s, f);
+    // A calculation that did not happen leaves the window as it was.
+    if (BqCalic1Click(s, f).ok)
+        ExpandClick(s, f);
     PaintBox1Paint(s, f);
 }
 

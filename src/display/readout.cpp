@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kTimesRight = 175; // right edge of preset and real time
 constexpr int kNameX = 50;
-constexpr int kReadoutGap = 4;    // pixels between a cut text and the time
+constexpr int kReadoutGap = 8;    // pixels between a cut text and the time
 constexpr int kEllipsisPitch = 3; // pixels from one dot of "…" to the next
 
 } // namespace
@@ -83,6 +83,8 @@ bool TextOutCut(Canvas& c, int x, int y, std::string_view text, int maxWidth)
     std::size_t n = text.size();
     while (n > 0 && c.TextWidth(text.substr(0, n)) + ellipsis > maxWidth)
         --n;
+    while (n > 0 && text[n - 1] == ' ')
+        --n; // the dots follow the last word
     c.TextOut(x, y, text.substr(0, n));
     const int from = x + c.TextWidth(text.substr(0, n));
     for (int i = 0; i < 3; ++i)

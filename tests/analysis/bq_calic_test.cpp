@@ -213,6 +213,9 @@ TEST_F(BqCalic, ACancelledBackgroundLeavesTheDisplayAsItWas)
     EXPECT_FALSE(BqCalic1Click(s, f).ok);
     EXPECT_EQ(f.Edit1.text, "Error ! No BG");
     looksAsBefore("Bq Calic cancelled");
+    dialogs.openAnswers = {std::nullopt};
+    BqCalicClick(s, f); // the button: no "<< >>" after a calculation that did not happen
+    looksAsBefore("the button, cancelled");
 
     dialogs.openAnswers = {std::nullopt};
     BGfileClick(s, f);

@@ -183,8 +183,9 @@ TEST_F(RoiPage, LowAboveHighIsRefusedWithAMessage)
         EXPECT_EQ(form.ROIOnCheck.checked, c.taken);
         EXPECT_EQ(redrawn(), c.taken);
         EXPECT_EQ(form.Edit1.text, c.taken ? "Status" : "Error ! ROI LowCh > HighCh");
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(s.RoiTable[6].used, 0);
+        }
     }
 }
 

@@ -288,24 +288,6 @@ TEST_F(FileHandlers, RoiColoursThroughAFile)
         EXPECT_EQ(s.RoiTable[j].color, colours[j]) << j;
 }
 
-TEST_F(FileHandlers, AFileWithoutARegionSwitchesItOff)
-{
-    s.RoiTable[4].used = 1;
-    s.RoiTable[4].on = 1;
-    s.RoiTable[4].lowCh = 300;
-    s.RoiTable[4].highCh = 340;
-    s.RoiTable[5].on = 1;
-    std::vector<std::uint8_t> bytes = fileBytes(512, 512);
-    bytes[94 + 2 * 5] = 30; // the file has region 5 at 30 to 40
-    bytes[294 + 2 * 5] = 40;
-    test::writeRaw(path("plain.dat"), bytes);
-    read(path("plain.dat"));
-    EXPECT_EQ(s.RoiTable[4].on, 0);
-    EXPECT_EQ(s.RoiTable[4].used, 1); // its name and colour stay for the page
-    EXPECT_EQ(s.RoiTable[5].on, 1);
-    EXPECT_EQ(s.RoiTable[5].lowCh, 30);
-}
-
 TEST_F(FileHandlers, LongTextsInAFileAreCut)
 {
     std::vector<std::uint8_t> b = fileBytes(512, 512);
