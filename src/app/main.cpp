@@ -98,6 +98,17 @@ detkit::CommandOutput analyzeRequestOf(const detkit::Options& options)
                     "detkit: --max-background-age needs a whole number of days, not '" + options.maxBackgroundAge +
                         "'\n"};
     }
+    if (!options.releaseDate.empty())
+        r.quality.releaseDate = options.releaseDate;
+    if (!options.releaseRatio.empty()) {
+        try {
+            r.quality.releaseRatio = detkit::StrToFloat(options.releaseRatio);
+        } catch (const detkit::ConversionError&) {
+            r.quality.releaseRatio = -1;
+        }
+    }
+    if (!detkit::validRelease(r.quality.releaseDate, r.quality.releaseRatio))
+        return {1, {}, "detkit: --release-date needs a date YYYY-MM-DD and --release-ratio a number above 0\n"};
     return detkit::analyzeCommand(r);
 }
 
@@ -137,8 +148,11 @@ int main(int argc, char** argv)
     }
     if (!options.info.empty())
         return printSpectrumInfo(options.info);
-    if (!options.convertIn.empty())
+    if (!options.convertIn.empty()) {
+        // Its one line on stderr says why; the file log would only repeat it.
+        QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return convertSpectrumFile(options.convertIn, options.convertOut, options.convertTo);
+    }
     if (!options.exportAsciiIn.empty()) {
         // Its one line on stderr says why; the file log would only repeat it.
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
@@ -155,7 +169,7 @@ int main(int argc, char** argv)
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return detkit::printCommandOutput(
             detkit::makeReferenceCommand({options.referenceK40, options.referenceBackground, options.uSeries,
-                                          options.referenceOut, options.container.value_or("")}));
+                                          options.referenceOut, options.container.value_or(""), options.thSeries}));
     }
 
     QApplication app(argc, argv);

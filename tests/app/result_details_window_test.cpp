@@ -95,6 +95,22 @@ class ResultDetailsWindowTest : public ::testing::Test {
         return v.ok ? v.sections.at(0).rows : std::vector<std::vector<std::string>>{};
     }
     QString label(const char* name) { return child<QLabel>(*details, name)->text(); }
+    // The table shows four filled rows of the current calculation (an empty
+    // table would equal an empty expectation).
+    void expectTheCalculationShown()
+    {
+        const auto cells = shown();
+        ASSERT_EQ(cells.size(), 4u);
+        const char* names[4] = {"Cs-All", "Cs-134", "Cs-137", "K-40"};
+        for (std::size_t r = 0; r < 4; ++r) {
+            ASSERT_EQ(cells[r].size(), std::size(kDetailsColumns)) << r;
+            EXPECT_EQ(cells[r][0], names[r]);
+            for (const std::string& cell : cells[r])
+                EXPECT_FALSE(cell.empty()) << names[r];
+            EXPECT_TRUE(cells[r][7] == "yes" || cells[r][7] == "no") << cells[r][7];
+        }
+        EXPECT_EQ(cells, expected());
+    }
 
     test::TemporarySettings settings;
     QTemporaryDir files;
@@ -147,7 +163,7 @@ TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
     EXPECT_NE(label("DetailsVerdict").indexOf("Cs-134 + Cs-137 (General foods 100): "), -1);
 
     press("ExpertMode");
-    EXPECT_EQ(shown(), expected());
+    expectTheCalculationShown();
 
     // A new sample hides the results until it is calculated, then the table is its own.
     dialogs.openAnswers = {second};
@@ -156,7 +172,7 @@ TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
     EXPECT_EQ(label("DetailsVerdict"), "No result details: no calculation to detail.");
     press("BqCalic");
     ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
-    EXPECT_EQ(shown(), expected());
+    expectTheCalculationShown();
     EXPECT_NE(shown(), afterFirst);
     EXPECT_NE(label("DetailsCountingTime").indexOf("this one was counted 1800 s"), -1)
         << label("DetailsCountingTime").toStdString();
@@ -177,7 +193,7 @@ TEST_F(ResultDetailsWindowTest, MassFieldTakesAGoodMassAndRefusesAnythingElse)
     EXPECT_EQ(s.SampleMassKg, 0.5f);
     EXPECT_EQ(s.SampleContainer, "U-8");
     EXPECT_EQ(readSampleRecord(sample).record, (SampleRecord{0.5f, "U-8"}));
-    EXPECT_EQ(shown(), expected());
+    expectTheCalculationShown();
     EXPECT_NEAR(std::stod(shown()[0][2]), std::stod(y748) * 0.748 / 0.5, 0.02);
     EXPECT_EQ(QSettings(kSettingsOrganization, kSettingsApplication).value("ResultDetails/lastMassKg").toString(),
               "0.5");
@@ -297,7 +313,7 @@ TEST_F(ResultDetailsWindowTest, CorrectedSectionBesideTheLimitsWithTheContainers
     EXPECT_EQ(cell(corrected, 0, 7), "no");
     EXPECT_EQ(cell(corrected, 0, 1), Format("%.4f ± %.4f", ref.reference->interferers[0].csAll.k,
                                             ref.reference->interferers[0].csAll.u));
-    EXPECT_EQ(shown(), expected()); // the limits as they were
+    expectTheCalculationShown(); // the limits as they were
     EXPECT_NE(label("DetailsNotes_corrected").indexOf("Corrected verdict, Cs-134 + Cs-137"), -1);
     EXPECT_EQ(label("DetailsNotes_limits").indexOf("Warning"), -1) << label("DetailsNotes_limits").toStdString();
     // Its figures are those of --analyze --interference.
