@@ -163,7 +163,7 @@ TEST_F(FileHandlers, LongerFileWritesNothingAnywhere)
     test::writeRaw(path("huge.dat"), fileBytes(4096, 20000));
     const SharedState before = s;
     read(path("huge.dat"));
-    EXPECT_NE(f.Edit1.text.find("(8192 in whole blocks)"), std::string::npos) << f.Edit1.text;
+    EXPECT_NE(f.Edit1.text.find("too large for a spectrum file"), std::string::npos) << f.Edit1.text;
     // Neither the spectrum on display nor what lies after it in the state.
     EXPECT_EQ(s.LiveSpectrum, before.LiveSpectrum);
     EXPECT_EQ(s.SmoothScratch, before.SmoothScratch);
@@ -179,7 +179,7 @@ TEST_F(FileHandlers, RefusalTableThroughTheHandler)
     } cases[] = {
         {"512 surplus counts", fileBytes(2048, 2560), "header says 2048 channels but the file holds 2560 counts"},
         {"more than 4096 counts", fileBytes(4096, 5000), "more than 4096 counts (4608 in whole blocks)"},
-        {"far more than 4096 counts", fileBytes(4096, 30000), "more than 4096 counts (8192 in whole blocks)"},
+        {"far more than 4096 counts", fileBytes(4096, 30000), "too large for a spectrum file"},
         {"shorter than the header", std::vector<std::uint8_t>(1000, 0x11), "shorter than"},
         {"fewer than 512 counts", fileBytes(512, 300), "holds 300 counts, not one whole block of 512"},
         {"256 channels, 300 counts", fileBytes(256, 300), "holds 300 counts, not one whole block of 512"},
