@@ -13,7 +13,9 @@
 #include "device/protocol.h"
 #include "device/replies.h"
 #include "display/plot.h"
+#include "display/roi.h"
 #include "display/vertical_scale.h"
+#include "display/x_axis.h"
 #include "platform/clock.h"
 
 namespace detkit {
@@ -23,13 +25,12 @@ namespace detkit {
 void mirrorAnalyserView(SharedState& s, Form& f, bool takeCursor)
 {
     const detkit::StatusBlock& st = s.StatusBlock;
-    f.Label1.text = std::to_string(st.windowFirst()) + "ch";
-    s.DisplayWindow.first = st.windowFirst();
-    f.Label2.text = std::to_string(st.windowLast()) + "ch";
-    s.DisplayWindow.last = st.windowLast();
-    f.Label3.text = std::to_string(st.cursor());
+    s.DisplayWindow = AnalyserWindow(s);
+    f.Label1.text = std::to_string(s.DisplayWindow.first) + "ch";
+    f.Label2.text = std::to_string(s.DisplayWindow.last) + "ch";
+    f.Label3.text = std::to_string(AnalyserCursor(s));
     if (takeCursor)
-        s.CursorChannel = st.cursor();
+        s.CursorChannel = AnalyserCursor(s);
     const int vfs = st.vfsIndex();
     if (vfs == 0) {
         s.LogScale = 1;
@@ -155,8 +156,7 @@ void markSimulatedSample(SharedState& s)
 LinkRequest McaStartRequest(SharedState& s, Form& f)
 {
     s.ResultsShown = 0;
-    s.RoiTable[1].on = 0;
-    s.RoiTable[2].on = 0;
+    SwitchOffAnalysisRegions(s);
     // The analyser's header keeps the date too: the "MCA" view puts it back on
     // display after a file was looked at, and a save then still dates the measurement.
     const LocalDateTime now = s.io.clock->now();

@@ -30,6 +30,11 @@ ConversionError outOfRange(const char* label, const std::string& text)
     return ConversionError(std::string(label) + ": '" + text + "' is out of range");
 }
 
+ConversionError outside(const char* label, const std::string& text, const std::string& range)
+{
+    return ConversionError(std::string(label) + ": '" + text + "' is out of range; it must be " + range);
+}
+
 std::string cut(const std::string& text)
 {
     return text.substr(0, std::min(text.size(), McaSettings::kTextMax));
@@ -73,14 +78,25 @@ void StoreMcaSetUp(const McaSetUpFields& fields, McaSettings& settings)
     if (!(std::fabs(tenths) < 2147483648.0f))
         throw outOfRange("Preset Time", fields.PresetRT);
     const auto presetTime = static_cast<std::int32_t>(tenths);
+    // A preset of 0 or less is reached at the first tick; one past the analyser's
+    // clock is never reached and would be sent as a wrapped number.
+    if (presetTime < 1 || presetTime > kMaxMcaPresetTime)
+        throw outside("Preset Time", fields.PresetRT, Format("0.1 to %.1f s", kMaxMcaPresetTime * 0.1));
 
     const double perEvent = convertField("Dead Time per Event", fields.DeadTime, StrToFloat);
     if (!(std::fabs(perEvent) <= std::numeric_limits<float>::max()))
         throw outOfRange("Dead Time per Event", fields.DeadTime);
+    // Outside this the live time goes negative or past the real time.
+    if (!(perEvent >= 0 && perEvent <= kMaxDeadTimePerEvent))
+        throw outside("Dead Time per Event", fields.DeadTime, Format("0 to %.0f us", kMaxDeadTimePerEvent));
 
-    // Everything converted: only now does the record change.
-    if (IsMcaChannelChoice(fields.channels))
-        settings.channels = fields.channels;
+    const int channels = IsMcaChannelChoice(fields.channels) ? fields.channels : settings.channels;
+    // Channels below the discriminator are cleared: beyond the spectrum it clears memory past it.
+    if (lowerLevel < 0 || lowerLevel > channels)
+        throw outside("SPC_LLD", fields.SPCLLD, Format("0 to %d channels", channels));
+
+    // Everything converted and in range: only now does the record change.
+    settings.channels = channels;
     settings.lowerLevel = lowerLevel;
     settings.presetTime = presetTime;
     settings.deadTimePerEvent = static_cast<float>(perEvent);

@@ -25,11 +25,21 @@ bool IsMcaChannelChoice(int channels);
 // A channel count the dialog does not offer leaves 2048 checked.
 McaSetUpFields LoadMcaSetUp(McaSettings& settings);
 
+// The longest preset taken (0.1 s), about 231 days: the analyser's elapsed
+// time is an int32 in 0.01 s, which ends at 214748364; this round figure is
+// also exact in the float32 the conversion goes through.
+inline constexpr int kMaxMcaPresetTime = 200000000;
+// The largest dead time per event (µs) taken; real detectors need a few.
+inline constexpr double kMaxDeadTimePerEvent = 500.0;
+
 // Converts every field first and only then stores them all into `settings`,
 // so a field that does not convert changes nothing. Throws ConversionError
 // whose message names the field (its label in the dialog). Preset: seconds
-// x give trunc(float(x * 10 + 0.001)) in 0.1 s ("12.34" -> 123, "0.05" -> 0);
-// dead time stored as float32; comment and sample ID cut to 31 characters.
+// x give trunc(float(x * 10 + 0.001)) in 0.1 s ("12.34" -> 123), refused
+// outside 1 .. kMaxMcaPresetTime ("0.05" -> 0 is refused); dead time stored as
+// float32, refused outside 0 .. kMaxDeadTimePerEvent µs; SPC_LLD refused
+// outside 0 .. the channel count chosen; comment and sample ID cut to 31
+// characters. The message says the range.
 void StoreMcaSetUp(const McaSetUpFields& fields, McaSettings& settings);
 
 } // namespace detkit

@@ -7,6 +7,7 @@
 #include "display/plot.h"
 #include "display/x_axis.h"
 #include "formats/analysis_input.h"
+#include "spectra/display_keep.h"
 #include "spectra/file_handlers.h"
 #include "spectra/header_state.h"
 #include "spectra/memory_view.h"
@@ -153,36 +154,52 @@ void placeAnalysisWindows(SharedState& s)
 
 void BGfileClick(SharedState& s, Form& f)
 {
+    const DisplayKeep kept(s, f);
     Mem2SpecClick(s, f);
     selectView(f, viewMem2);
     if (Read1Click(s, f)) {
         s.BackgroundPath = s.FilePath;
         s.BackgroundChosen = 1;
+    } else {
+        // Cancelled or refused: the spectrum shown before stays, not an empty memory 2.
+        kept.restore(s, f);
     }
 }
 
 BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
 {
+    const DisplayKeep kept(s, f);
     s.CoefficientSet = 0;
     takeBackLoadedSpectra(s);
     s.DataFileName = s.mem(1).name;
     Mem2SpecClick(s, f);
     selectView(f, viewMem2);
 
-    if (s.BackgroundChosen == 1) {
+    const bool asked = s.BackgroundChosen != 1;
+    if (!asked) {
         if (BqCalicOutcome read = readChosenBackground(s, f); !read.ok) {
             s.ResultsShown = 0;
             f.Edit1.text = read.message;
             PaintBox1Paint(s, f);
             return read;
         }
-    } else {
-        Read1Click(s, f);
+    } else if (readChosenFile(s, f) == ReadOutcome::refused) {
+        // The operator's file was not read: calculating with whatever memory 2
+        // held would subtract another background.
+        const std::string why = f.Edit1.text;
+        kept.restore(s, f);
+        f.Edit1.text = why;
+        return refusal(why, "the background file was refused: " + why);
     }
     if (BqCalicOutcome check = checkInputs(s); !check.ok) {
-        s.ResultsShown = 0;
+        if (asked) {
+            // A cancelled dialog calculated nothing: the display goes back to what it showed.
+            kept.restore(s, f);
+        } else {
+            s.ResultsShown = 0;
+            PaintBox1Paint(s, f);
+        }
         f.Edit1.text = check.message;
-        PaintBox1Paint(s, f);
         return check;
     }
     const MemorySlot loadedSample = s.mem(1);
@@ -222,8 +239,9 @@ BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
 
 void BqCalicClick(SharedState& s, Form& f)
 {
-    BqCalic1Click(s, f);
-    ExpandClick(s, f);
+    // A calculation that did not happen leaves the window as it was.
+    if (BqCalic1Click(s, f).ok)
+        ExpandClick(s, f);
     PaintBox1Paint(s, f);
 }
 

@@ -32,7 +32,8 @@ struct BqCalicOutcome {
 // so the same spectra always give the same result.
 BqCalicOutcome BqCalic1Click(SharedState& s, Form& f);
 
-// The button "  Bq. Calic": the calculation, then a repaint.
+// The button "  Bq. Calic": the calculation, then "<< >>" once it showed a
+// result, and a repaint.
 void BqCalicClick(SharedState& s, Form& f);
 
 // The channel count the analysis windows are laid out for, before compression.

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "display/plot.h"
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "state/form.h"
@@ -103,6 +104,8 @@ void EngCalibClick(SharedState& s, Form& f)
     cal.Slope = line->slope;
     cal.Offset = line->offset;
     cal.Valid = 1;
+    // The energy under the plot is the new calibration's at once.
+    PaintBox1Paint(s, f);
 }
 
 void LowChChange(SharedState& /*s*/, Form& f)

@@ -3,6 +3,7 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "display/plot.h"
+#include "spectra/header_state.h"
 
 namespace detkit {
 
@@ -13,7 +14,7 @@ void ExpertModeClick(SharedState& s, Form& f)
     for (std::size_t k = 0; k < s.RoiTable.size(); ++k) {
         s.WorkingHeader.roiLow[k] = static_cast<std::int16_t>(s.RoiTable[k].lowCh);
         s.WorkingHeader.roiHigh[k] = static_cast<std::int16_t>(s.RoiTable[k].highCh);
-        s.WorkingHeader.roiColor[k] = static_cast<std::int16_t>(s.RoiTable[k].color);
+        SetRoiColor(s.WorkingHeader, k, s.RoiTable[k].color);
     }
 
     for (const std::size_t w : {1u, 2u, 0u}) {

@@ -1,5 +1,6 @@
 #include "app/dava.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QLabel>
@@ -21,13 +23,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
+#include "app/message_log.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
+#include "display/roi.h"
 #include "platform/convert.h"
 
 namespace detkit {
@@ -42,6 +48,14 @@ constexpr struct {
 } kPlotLabels[] = {{"Label1", 18}, {"Label3", 138}, {"Label5", 180}, {"Label8", 200}, {"Label9", 248},
                    {"Label6", 280}, {"Label7", 296}, {"Label10", 352}, {"Label2", 490}};
 constexpr int kPlotLabelGap = 1; // the next label starts on the first free pixel
+
+// The readout's name and comment on the paint box: plot at x 16, text from
+// x 50 of the plot to the times ending at 175, two rows from y 5.
+constexpr int kPlotLeft = 16;
+constexpr int kReadoutNameX = 50;
+constexpr int kReadoutWidth = 125;
+constexpr int kReadoutHeight = 32;
+constexpr int kScrollArrowStep = 10; // channels an arrow moves the window
 
 // The colour box's list: the sixteen basic colours by name.
 constexpr struct {
@@ -166,6 +180,7 @@ void TForm1::buildControls(QWidget* c)
     paintBox_->setGeometry(5, 4, PlotSurfaces::kPaintBoxWidth, PlotSurfaces::kPaintBoxHeight);
     connect(paintBox_, &PaintBoxWidget::mouseDown, this,
             [this](int button, int x, int y) { emit paintBoxMouseDown(button, x, y); });
+    paintBox_->installEventFilter(this);
 
     // Labels under the plot.
     bind(make<QLabel>(c, "Label1", QRect(18, 346, 60, 14), "0000ch"), &Form::Label1);
@@ -178,13 +193,10 @@ void TForm1::buildControls(QWidget* c)
     make<QLabel>(c, "Label10", QRect(352, 346, 50, 14), "Counts");
     bind(make<QLabel>(c, "Label2", QRect(490, 346, 44, 14), "2047ch"), &Form::Label2);
 
-    // Only the arrows matter: a range of 0..1 with no page gives the smallest thumb.
     // The free strip under the scroll bar, clear of every control.
     bind(make<QLabel>(c, "PresetProgress", QRect(8, 380, 523, 16), ""), &Form::PresetProgress);
     auto* scroll = make<QScrollBar>(c, "ScrollBar1", QRect(8, 360, 523, 16));
     scroll->setOrientation(Qt::Horizontal);
-    scroll->setRange(0, 1);
-    scroll->setPageStep(0);
     connect(scroll, &QAbstractSlider::actionTriggered, this, [this](int action) { scrolled(scrollCodeOf(action)); });
     scroll->installEventFilter(this);
 
@@ -198,7 +210,8 @@ void TForm1::buildControls(QWidget* c)
     bind(make<QPushButton>(vire, "VireStop", QRect(62, 30, 54, 24), "Abort"), &Form::VireStop);
     bind(make<QPushButton>(vire, "VireClear", QRect(120, 30, 54, 24), "Clear"), &Form::VireClear);
     make<QPushButton>(vire, "Button7", QRect(4, 58, 54, 24), "SetUp");
-    make<QCheckBox>(vire, "CheckBox1", QRect(66, 60, 100, 20), "TestRun");
+    // Nothing runs a test: the box is shown as it is on the page, but cannot be ticked.
+    make<QCheckBox>(vire, "CheckBox1", QRect(66, 60, 100, 20), "TestRun")->setEnabled(false);
 
     QWidget* dava = page(axfm, "DAVA", "  MCA ");
     make<QPushButton>(dava, "McaOpen", QRect(4, 4, 80, 24), "OpenMCA");
@@ -271,7 +284,9 @@ void TForm1::buildRoiPage(QWidget* roi)
     roiNo->setMaxVisibleItems(16);
     roiNo->setCurrentIndex(-1);
     bind(roiNo, &Form::ROINoSelect);
-    bind(make<QLineEdit>(roi, "Element", QRect(90, 2, 84, 20), "Element"), &Form::Element);
+    auto* element = make<QLineEdit>(roi, "Element", QRect(90, 2, 84, 20), "Element");
+    element->setMaxLength(static_cast<int>(kRoiNameMax)); // what a region keeps of its name
+    bind(element, &Form::Element);
     bind(make<QCheckBox>(roi, "ROIOnCheck", QRect(4, 24, 44, 18), "ON"), &Form::ROIOnCheck);
     auto* roiColor = make<QComboBox>(roi, "ROIColor", QRect(52, 23, 122, 20));
     for (const auto& c : kBasicColors)
@@ -287,12 +302,14 @@ void TForm1::buildRoiPage(QWidget* roi)
 void TForm1::buildCalibPage(QWidget* cal)
 {
     // Per row: capture box, channel, energy; then unit and "Exec Calib".
-    bind(make<QCheckBox>(cal, "LengCh", QRect(4, 4, 52, 18), "L_Ch."), &Form::LengCh);
-    bind(make<QLineEdit>(cal, "LowCh", QRect(56, 3, 50, 20), "Low Ch"), &Form::LowCh);
-    bind(make<QLineEdit>(cal, "LoEng", QRect(108, 3, 68, 20), "Low Energy"), &Form::LoEng);
-    bind(make<QCheckBox>(cal, "HengCh", QRect(4, 28, 52, 18), "H_Ch."), &Form::HengCh);
-    bind(make<QLineEdit>(cal, "HiCh", QRect(56, 27, 50, 20), "High Ch"), &Form::HiCh);
-    bind(make<QLineEdit>(cal, "HiEng", QRect(108, 27, 68, 20), "Hi Energy"), &Form::HiEng);
+    // The boxes wide enough for "H_Ch.", the channel fields for a centroid
+    // "%8.2f" such as " 1428.95" whole.
+    bind(make<QCheckBox>(cal, "LengCh", QRect(2, 4, 58, 18), "L_Ch."), &Form::LengCh);
+    bind(make<QLineEdit>(cal, "LowCh", QRect(60, 3, 62, 20), "Low Ch"), &Form::LowCh);
+    bind(make<QLineEdit>(cal, "LoEng", QRect(124, 3, 52, 20), "Low Energy"), &Form::LoEng);
+    bind(make<QCheckBox>(cal, "HengCh", QRect(2, 28, 58, 18), "H_Ch."), &Form::HengCh);
+    bind(make<QLineEdit>(cal, "HiCh", QRect(60, 27, 62, 20), "High Ch"), &Form::HiCh);
+    bind(make<QLineEdit>(cal, "HiEng", QRect(124, 27, 52, 20), "Hi Energy"), &Form::HiEng);
     make<QLabel>(cal, "Unit", QRect(4, 55, 30, 16), "Unit:");
     bind(make<QLineEdit>(cal, "ChKev", QRect(36, 53, 50, 20), "keV"), &Form::ChKev);
     make<QPushButton>(cal, "EngCalib", QRect(90, 51, 86, 24), "Exec Calib");
@@ -322,13 +339,16 @@ void TForm1::buildMenu()
     QMenu* system = bar->addMenu("&System");
     system->setObjectName("System1");
     menuItem(system, "ClockSYNC1", "&ClockSYNC");
-    menuItem(system, "DefaultParam1", "&DefaultParam.");  // no action
-    menuItem(system, "Option1", "&Option");              // no action
+    // Items with nothing behind them are shown disabled rather than doing nothing.
+    menuItem(system, "DefaultParam1", "&DefaultParam.")->setEnabled(false);
+    menuItem(system, "Option1", "&Option")->setEnabled(false);
 
     QMenu* connectMenu = bar->addMenu("&Connect");
     connectMenu->setObjectName("Connect1");
-    menuItem(connectMenu, "OpenMca1", "&OpenMca");  // no action
-    menuItem(connectMenu, "ScanMca1", "&ScanMca");  // no action
+    // "OpenMCA" on the MCA page, from the menu.
+    connect(menuItem(connectMenu, "OpenMca1", "&OpenMca"), &QAction::triggered, this,
+            [this] { findChild<QAbstractButton*>("McaOpen")->click(); });
+    menuItem(connectMenu, "ScanMca1", "&ScanMca")->setEnabled(false);
 
     QMenu* calic = bar->addMenu("Calic");
     calic->setObjectName("Calic1");
@@ -343,7 +363,9 @@ void TForm1::buildMenu()
 
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");
-    connect(menuItem(help, "About1", "&About"), &QAction::triggered, this, [this] { run([this] { About1Click(s_); }); });
+    connect(menuItem(help, "MessageLog1", "Message log"), &QAction::triggered, this, [this] { showMessageLog(); });
+    connect(menuItem(help, "About1", "&About"), &QAction::triggered, this,
+            [this] { run([this] { About1Click(s_); }); });
 }
 
 void TForm1::addShortcuts()
@@ -419,6 +441,8 @@ void TForm1::showForm(Refresh refresh)
         }
     }
     layoutPlotLabels();
+    showStatus();
+    showScrollPosition();
     if (timer1_ != nullptr && !closing_) {
         timer1_->setInterval(f_.Timer1.interval);
         if (f_.Timer1.enabled && !timer1_->isActive())
@@ -431,6 +455,56 @@ void TForm1::showForm(Refresh refresh)
     // Inside a paint the box is being drawn already; asking again would loop.
     if (paintBox_ != nullptr && refresh == Refresh::all)
         paintBox_->showComposed();
+}
+
+void TForm1::showStatus()
+{
+    if (f_.Edit1.text == shownStatus_)
+        return;
+    shownStatus_ = f_.Edit1.text;
+    // The field shows the start of a long message; the tooltip and the log have all of it.
+    const QString text = QString::fromStdString(shownStatus_);
+    client_->findChild<QLineEdit*>("Edit1")->setToolTip(text);
+    if (statusClick_)
+        return; // the date a click shows is no message
+    messages_.add(s_.io.clock != nullptr ? s_.io.clock->now() : LocalDateTime{}, shownStatus_);
+    if (messageLogWindow_ != nullptr)
+        messageLogWindow_->refresh();
+}
+
+void TForm1::showMessageLog()
+{
+    if (messageLogWindow_ == nullptr)
+        messageLogWindow_ = new MessageLogWindow(messages_, this);
+    messageLogWindow_->refresh();
+    messageLogWindow_->show();
+    messageLogWindow_->raise();
+}
+
+void TForm1::showScrollPosition()
+{
+    // The thumb stands where the window lies in the spectrum and is as wide as it.
+    auto* bar = client_->findChild<QScrollBar*>("ScrollBar1");
+    if (bar == nullptr)
+        return;
+    const int channels = std::max(s_.ChannelCount, 1);
+    const int width = std::clamp(s_.DisplayWindow.last - s_.DisplayWindow.first + 1, 1, channels);
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, channels - width);
+    bar->setPageStep(width);
+    bar->setSingleStep(kScrollArrowStep);
+    bar->setValue(std::clamp(s_.DisplayWindow.first, 0, channels - width));
+}
+
+QString TForm1::readoutToolTip(const QPoint& at) const
+{
+    // Name and comment at the plot's top left may be cut with "…": whole here.
+    const QRect readout(kPlotLeft + kReadoutNameX, 0, kReadoutWidth, kReadoutHeight);
+    if (!readout.contains(at))
+        return {};
+    const std::string comment = headerText(s_.WorkingHeader.comment);
+    const std::string name = s_.Acquiring == 1 ? std::string("* ACQ *") : s_.DataFileName;
+    return QString::fromStdString(comment.empty() ? name : name + "\n" + comment);
 }
 
 void TForm1::showCaption()
@@ -484,7 +558,8 @@ void TForm1::scrolled(ScrollCode code)
     if (!scroll_ || bar == nullptr)
         return;
     run([this, bar, code] {
-        int position = bar->value();
+        // A dragged thumb has its new place already; the other actions start from the value.
+        int position = code == ScrollCode::scTrack ? bar->sliderPosition() : bar->value();
         scroll_(code, position);
         bar->setValue(position); // held to the bar's range as the forms' bars do
     });
@@ -503,8 +578,20 @@ void TForm1::mousePressEvent(QMouseEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched->objectName() == "Edit1" && event->type() == QEvent::MouseButtonPress)
+    if (watched->objectName() == "Edit1" && event->type() == QEvent::MouseButtonPress) {
+        statusClick_ = true;
         run([this] { Edit1Click(s_, f_); });
+        statusClick_ = false;
+    }
+    if (watched == paintBox_ && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = readoutToolTip(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, paintBox_);
+        return true;
+    }
     // Each press on the scroll bar ends with an end-of-scroll event.
     if (watched->objectName() == "ScrollBar1" && event->type() == QEvent::MouseButtonRelease)
         scrolled(ScrollCode::scEndScroll);

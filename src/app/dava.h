@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include "app/message_log.h"
 #include "display/x_axis.h"
 #include "state/form.h"
 #include "state/shared_state.h"
@@ -63,7 +64,10 @@ public:
     // The one application font: the forms' 12-pixel Gothic, or the default face.
     static QFont programFont();
 
-signals:
+    // The status messages shown so far, newest last (Help > "Message log").
+    const MessageLog& messageLog() const { return messages_; }
+
+  signals:
     void paintBoxMouseDown(int button, int x, int y);
     // A press on the main window's own area, in client coordinates.
     void formMouseDown(int button, int x, int y);
@@ -90,6 +94,10 @@ private:
     void readForm();
     void showForm(Refresh refresh = Refresh::all);
     void showCaption();
+    void showStatus();
+    void showMessageLog();
+    void showScrollPosition();
+    QString readoutToolTip(const QPoint& at) const;
     void addShortcuts();
     void showShortcuts();
     void Exit1Click();
@@ -107,6 +115,10 @@ private:
     std::function<void(const QString&)> showError_;
     std::vector<Binding> bindings_;
     std::vector<std::pair<QAction*, QAbstractButton*>> buttonShortcuts_; // menu items that press a button
+    MessageLog messages_;
+    MessageLogWindow* messageLogWindow_ = nullptr;
+    std::string shownStatus_ = "Status"; // Edit1 as last shown: its start is no message
+    bool statusClick_ = false;
     bool closing_ = false;
     bool asking_ = false;
     int runDepth_ = 0;

@@ -43,8 +43,6 @@ std::string storeRequest(McaSettings& settings, const MeasureRequest& r)
     } catch (const ConversionError& e) {
         return e.what();
     }
-    if (stored.presetTime < 1)
-        return "the preset time must be at least 0.1 s, not '" + r.presetSeconds + "'";
     settings = stored;
     return {};
 }

@@ -7,6 +7,7 @@
 #include "display/result_block.h"
 #include "display/roi.h"
 #include "display/vertical_scale.h"
+#include "display/x_axis.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -123,6 +124,7 @@ void PaintBox1Paint(SharedState& s, Form& form)
     // 4. The readout values of the header.
     DrawHeaderValues(s);
     form.Label7.text = std::to_string(countAtCursor(s));
+    ShowCursorEnergy(s, form);
 
     // 5. The regions of interest 0 to 9: areas, list, bands under the trace.
     DrawRegions(s, g);

@@ -21,6 +21,14 @@ void TextOutRight(Canvas& c, int right, int y, std::string_view text);
 // of the file or memory slot on display.
 std::int64_t displayedTotalCounts(const SharedState& s);
 
+// TextOut within `maxWidth` pixels: a longer text is cut and ends in "…".
+// True when it was cut.
+bool TextOutCut(Canvas& c, int x, int y, std::string_view text, int maxWidth);
+
+// How wide the name (y 5) and the comment (y 18) may be drawn from x 50 so
+// that they end before the time at their right ("%8.1f", right edge 175).
+int ReadoutTextWidth(const Canvas& c, std::string_view timeBeside);
+
 // Draws the values into PlotImage, transparently, over what the redraw has
 // just cleared. Sets CountRate to 0 when no acquisition runs, so the rate
 // reads 0.00 between acquisitions. `fullScaleLabel` is the label of the

@@ -115,6 +115,9 @@ void checkInteger(const Control& edit, Form& f, const char* message)
 
 constexpr const char* kLowChError = "Error ! ROI LowCh";
 constexpr const char* kHighChError = "Error ! ROI HighCh";
+constexpr const char* kLowAboveHighError = "Error ! ROI LowCh > HighCh";
+// The name the result block gives entry 0, the analysis's potassium window.
+constexpr const char* kAnalysisK40Name = "K-40";
 
 } // namespace
 
@@ -165,7 +168,8 @@ void DrawRegions(SharedState& s, const ColumnGeometry& g)
     Canvas& plot = s.surfaces.PlotImage;
     for (int i = 0; i < kRoiDrawn; ++i) {
         RoiEntry& r = s.RoiTable[static_cast<std::size_t>(i)];
-        if (r.on != 1)
+        // 0 to 0 is what a spectrum without this region leaves: nothing to show.
+        if (r.on != 1 || (r.lowCh == 0 && r.highCh == 0))
             continue;
         const RoiAreas a = RoiAreasOf(spectrum, r.lowCh, r.highCh);
         r.gross = AreaToInt(a.gross);
@@ -173,6 +177,16 @@ void DrawRegions(SharedState& s, const ColumnGeometry& g)
         drawListRow(plot, i, r, a);
         drawBand(plot, s.surfaces.TraceTop, g, r);
     }
+}
+
+void SwitchOffAnalysisRegions(SharedState& s)
+{
+    s.RoiTable[1].on = 0;
+    s.RoiTable[2].on = 0;
+    // Entry 0 too once the analysis made it its potassium window: its limits
+    // are channels of the compressed spectrum, wrong on any other.
+    if (s.RoiTable[0].name == kAnalysisK40Name)
+        s.RoiTable[0].on = 0;
 }
 
 void ROINoSelectChange(SharedState& s, Form& f)
@@ -206,18 +220,28 @@ void ROIOnCheckClick(SharedState& s, Form& f)
         return;
     }
     if (f.ROIOnCheck.checked) {
+        std::int32_t low = 0;
+        std::int32_t high = 0;
         try {
-            r->lowCh = StrToInt(f.EditROILow.text);
+            low = StrToInt(f.EditROILow.text);
         } catch (const ConversionError&) {
             f.Edit1.text = kLowChError;
             return;
         }
         try {
-            r->highCh = StrToInt(f.EditROIHigh.text);
+            high = StrToInt(f.EditROIHigh.text);
         } catch (const ConversionError&) {
-            f.Edit1.text = kHighChError; // lowCh is already stored
+            f.Edit1.text = kHighChError;
             return;
         }
+        // A region upside down has no channels: say so rather than draw nothing.
+        if (low > high) {
+            f.Edit1.text = kLowAboveHighError;
+            f.ROIOnCheck.checked = r->on == 1;
+            return;
+        }
+        r->lowCh = low;
+        r->highCh = high;
         r->name = RoiName(f.Element.text);
         r->color = static_cast<std::int32_t>(f.ROIColor.color);
         r->used = 1;

@@ -38,12 +38,18 @@ std::string LeadingChars(std::string_view text, std::size_t chars);
 // At most kRoiNameMax bytes of a name, cut at a character boundary.
 std::string RoiName(std::string_view text);
 
-// Step 5 of the redraw: for each entry 0..9 that is on, gross and net into the
+// Step 5 of the redraw: for each entry 0..9 that is on (and not at 0 to 0,
+// which a spectrum without the region leaves), gross and net into the
 // table, the list row at the right, the band under the trace and its label.
 // Needs TraceTop of the same redraw, computed with geometry `g`.
 void DrawRegions(SharedState& s, const ColumnGeometry& g);
 
-// The " ROI" page. ROINoSelect.itemIndex 0..15 is an entry; -1 (nothing) and
+// Before a new sample or acquisition: the analysis windows (entries 1 and 2,
+// and entry 0 while it carries the analysis's name "K-40") are switched off.
+void SwitchOffAnalysisRegions(SharedState& s);
+
+// The " ROI" page. Switching a region on refuses a low channel above the high
+// one with a message and stores nothing. ROINoSelect.itemIndex 0..15 is an entry; -1 (nothing) and
 // 16 (the empty last item) address none.
 void ROINoSelectChange(SharedState& s, Form& f);
 void ROIOnCheckClick(SharedState& s, Form& f);

@@ -26,6 +26,12 @@ std::int32_t channelsInUse(const SharedState& s)
     return static_cast<std::int32_t>(spectrumInUse(s).size());
 }
 
+// Analyser channels per host channel: 2 for 256 channels, else 1.
+std::int32_t pairing(const SharedState& s)
+{
+    return s.ChannelCount == kPairedChannels ? AnalyserChannels(kPairedChannels) / kPairedChannels : 1;
+}
+
 // Every window the local steps make lies inside the spectrum with first <= last.
 DisplayWindow inside(std::int64_t first, std::int64_t last, std::int32_t channels)
 {
@@ -50,8 +56,7 @@ std::int64_t widthOf(DisplayWindow w)
 void showNewWindow(SharedState& s, Form& f, DisplayWindow w)
 {
     s.DisplayWindow = w;
-    s.StatusBlock.setWindowFirst(w.first);
-    s.StatusBlock.setWindowLast(w.last);
+    SetAnalyserWindow(s, w);
     ShowWindowLabels(s, f);
     DrawRuler(s);
     if (s.LogScale == 1)
@@ -83,8 +88,7 @@ LinkRequest windowCommandRequest(SharedState& s, std::string_view command, bool 
                 return;
             if (o.reread == TransferResult::ok) {
                 s.StatusBlock = o.status;
-                s.DisplayWindow.first = s.StatusBlock.windowFirst();
-                s.DisplayWindow.last = s.StatusBlock.windowLast();
+                s.DisplayWindow = AnalyserWindow(s);
             }
             DrawRuler(s);
         });
@@ -95,10 +99,33 @@ LinkRequest analyserCursorRequest(const SharedState& s)
 {
     if (s.DeviceOpen == 0)
         return {};
-    return CommandRequest(s, CursorCommand(s.CursorChannel));
+    return CommandRequest(s, CursorCommand(AnalyserChannelOf(s, s.CursorChannel)));
 }
 
 } // namespace
+
+DisplayWindow AnalyserWindow(const SharedState& s)
+{
+    const std::int32_t k = pairing(s);
+    return {s.StatusBlock.windowFirst() / k, s.StatusBlock.windowLast() / k};
+}
+
+std::int32_t AnalyserCursor(const SharedState& s)
+{
+    return s.StatusBlock.cursor() / pairing(s);
+}
+
+void SetAnalyserWindow(SharedState& s, DisplayWindow w)
+{
+    const std::int32_t k = pairing(s);
+    s.StatusBlock.setWindowFirst(w.first * k);
+    s.StatusBlock.setWindowLast(w.last * k + k - 1);
+}
+
+std::int32_t AnalyserChannelOf(const SharedState& s, std::int32_t channel)
+{
+    return channel * pairing(s);
+}
 
 DisplayWindow ExpandedWindow(DisplayWindow w, std::int32_t cursor, std::int32_t channels, int width)
 {
@@ -160,7 +187,7 @@ std::int32_t ChannelAtColumn(const SharedState& s, int x)
     const std::int64_t col = std::clamp(x, 0, W - 1);
     std::int64_t ch = 0;
     if (s.DeviceOpen != 0) {
-        const DisplayWindow reported{s.StatusBlock.windowFirst(), s.StatusBlock.windowLast()};
+        const DisplayWindow reported = AnalyserWindow(s);
         const std::int64_t a = widthOf(reported) / W;
         if (a != 0) {
             ch = reported.first + col * a;
@@ -232,6 +259,24 @@ void ShowWindowLabels(const SharedState& s, Form& f)
     f.Label7.text = std::to_string(countAtCursor(s));
 }
 
+bool KeepCursorInWindow(SharedState& s, Form& f)
+{
+    const DisplayWindow& w = s.DisplayWindow;
+    if (s.CursorChannel >= w.first && s.CursorChannel <= w.last)
+        return false;
+    s.CursorChannel = w.first + (w.last - w.first + 1) / 2;
+    f.Label3.text = std::to_string(s.CursorChannel);
+    return true;
+}
+
+void ShowCursorEnergy(const SharedState& s, Form& f)
+{
+    if (s.EnergyCalibration.Valid != 1)
+        return;
+    f.Label8.text = EnergyText(s.EnergyCalibration, s.CursorChannel);
+    f.Label9.text = s.EnergyCalibration.UnitName;
+}
+
 LinkRequest ExpandRequest(SharedState& s, Form& f)
 {
     if (AnalyserDrivesDisplay(s))
@@ -290,11 +335,22 @@ LinkRequest ScrollBar1ScrollRequest(SharedState& s, Form& f, ScrollCode code, in
             w.last += kScrollStep;
             s.CursorChannel = clipChannel(std::int64_t{s.CursorChannel} + kScrollStep, N);
         }
+    } else if (code == ScrollCode::scPageUp || code == ScrollCode::scPageDown || code == ScrollCode::scTrack) {
+        // A click beside the thumb moves a window's width, a dragged thumb to
+        // where it was let go; the cursor moves with the window.
+        const std::int64_t width = widthOf(w);
+        const std::int64_t to = code == ScrollCode::scTrack    ? scrollPos
+                                : code == ScrollCode::scPageUp ? std::int64_t{w.first} - width
+                                                               : std::int64_t{w.first} + width;
+        const std::int64_t first = std::clamp<std::int64_t>(to, 0, std::max<std::int64_t>(N - width, 0));
+        const std::int64_t by = first - w.first;
+        w = inside(first, first + width - 1, N);
+        s.CursorChannel = clipChannel(std::int64_t{s.CursorChannel} + by, N);
+        scrollPos = w.first;
     }
     // The analyser's copy follows, so that a press on the plot with the
     // analyser open but idle maps onto the window shown.
-    s.StatusBlock.setWindowFirst(w.first);
-    s.StatusBlock.setWindowLast(w.last);
+    SetAnalyserWindow(s, w);
     f.Edit1.text = std::to_string(scrollPos);
     ShowWindowLabels(s, f);
     DrawRuler(s);
@@ -314,10 +370,6 @@ LinkRequest PaintBox1MouseDownRequest(SharedState& s, Form& f, MouseButton butto
     const std::int32_t ch = ChannelAtColumn(s, X - kPlotX);
     s.CursorChannel = ch;
     f.Label3.text = std::to_string(ch);
-    if (s.EnergyCalibration.Valid == 1) {
-        f.Label8.text = EnergyText(s.EnergyCalibration, ch);
-        f.Label9.text = s.EnergyCalibration.UnitName;
-    }
     PaintBox1Paint(s, f);
     return analyserCursorRequest(s);
 }

@@ -29,6 +29,16 @@ DisplayWindow ExpandedWindow(DisplayWindow w, std::int32_t cursor, std::int32_t 
 // halve its one pixel per channel: it goes to `width` channels at one pixel.
 DisplayWindow CompressedWindow(DisplayWindow w, std::int32_t cursor, std::int32_t channels, int width);
 
+// The analyser's window and cursor in the host's channels. With 256 channels
+// the analyser runs at 512 and reports its own channels, two to one of ours:
+// taken as they come, a 256-channel view read "0ch ... 511ch".
+DisplayWindow AnalyserWindow(const SharedState& s);
+std::int32_t AnalyserCursor(const SharedState& s);
+// The host's copy of the analyser's window, set from a window in our channels.
+void SetAnalyserWindow(SharedState& s, DisplayWindow w);
+// A host channel as the analyser counts it (for the cursor command).
+std::int32_t AnalyserChannelOf(const SharedState& s, std::int32_t channel);
+
 // The channel under plot column x (x = pointer X - 16). With the analyser open
 // the window is the one it last reported (StatusBlock), else DisplayWindow.
 // Columns left of the plot count as column 0, right of it as the last column;
@@ -54,8 +64,16 @@ std::optional<float> SnapPeakCentroid(std::span<const std::int32_t> spectrum, st
 // finite number (a slope read from a damaged file).
 std::string EnergyText(const EnergyCalibration& cal, std::int32_t channel);
 
+// A cursor outside DisplayWindow goes to the window's middle channel, as
+// after "<< >>"; Label3 follows. True when it moved.
+bool KeepCursorInWindow(SharedState& s, Form& f);
+
 // Label1 := first "ch", Label2 := last "ch", Label3 := cursor, Label7 := its count.
 void ShowWindowLabels(const SharedState& s, Form& f);
+// Label8 := the energy of CursorChannel, Label9 := the unit, once a calibration
+// is valid; without one both stay. Every redraw calls it, so a moved cursor or a
+// new calibration never shows the energy of the channel before.
+void ShowCursorEnergy(const SharedState& s, Form& f);
 
 // Each control also as a request for the link (LinkQueue): the local work, or
 // with the analyser driving the display its command, the window read back
@@ -68,7 +86,10 @@ LinkRequest CompresRequest(SharedState& s, Form& f);
 // The scroll codes of a scroll bar event.
 enum class ScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
 // Arrows move the window by 10 channels; `scrollPos` is the bar's position,
-// lowered or raised by 10 for the arrows and shown in Edit1.
+// lowered or raised by 10 for the arrows and shown in Edit1. A page step
+// moves it by its width and a dragged thumb (scTrack, `scrollPos` the
+// window's new first channel) to where it was let go; `scrollPos` is then the
+// window's first channel.
 void ScrollBar1Scroll(SharedState& s, Form& f, ScrollCode code, int& scrollPos);
 // `scrollPos` is used, and changed, before this returns.
 LinkRequest ScrollBar1ScrollRequest(SharedState& s, Form& f, ScrollCode code, int& scrollPos);

@@ -52,15 +52,15 @@ void Import1Click(SharedState& s, Form& f)
     if (!path)
         return;
     s.FilePath = *path;
-    s.DataFileName = fileNameOf(*path);
 
     const SpectrumFileRead file = readAnySpectrumFile(s.FilePath);
     if (file.dat) {
-        // Our own file: exactly what "&Read" does with it, refusal included.
-        if (file.dat->status == FileReadStatus::cannotOpen) {
-            f.Edit1.text = kFileReadError;
+        // Our own file: exactly what "&Read" does with it; a refusal changes nothing.
+        if (!file.dat->ok) {
+            f.Edit1.text = readRefusalText(*file.dat);
             return;
         }
+        s.DataFileName = fileNameOf(*path);
         takeReadResult(s, f, *file.dat);
         redraw(s, f);
         return;
@@ -76,6 +76,7 @@ void Import1Click(SharedState& s, Form& f)
         f.Edit1.text = "Import: " + c.reason;
         return;
     }
+    s.DataFileName = fileNameOf(*path);
     ReadResult r;
     r.ok = true;
     r.status = FileReadStatus::accepted;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/plot.h"
+#include "display/roi.h"
 #include "display/vertical_scale.h"
 #include "spectra/header_state.h"
 #include "spectra/memory_view.h"
@@ -75,21 +76,27 @@ void SaveSpecClick(SharedState& s, Form& f)
     PaintBox1Paint(s, f);
 }
 
+std::string readRefusalText(const ReadResult& r)
+{
+    if (r.reason.empty())
+        return kFileReadError;
+    return std::string(kFileReadError) + " " + r.reason;
+}
+
 void takeReadResult(SharedState& s, Form& f, const ReadResult& r)
 {
-    // Counts read go on display whatever the verdict, as far as LiveSpectrum
-    // reaches; a longer file's surplus only served to count the blocks.
+    // A refused file changes nothing on display: a partial spectrum under the
+    // old title would pass for the one on file.
+    if (!r.ok) {
+        f.Edit1.text = readRefusalText(r);
+        return;
+    }
+    // A longer file's surplus only served to count the blocks.
     const std::size_t shown = std::min(r.counts.size(), s.LiveSpectrum.size());
     std::copy_n(r.counts.begin(), shown, s.LiveSpectrum.begin());
 
     const auto below = static_cast<std::size_t>(std::clamp<std::int32_t>(s.SpcLld, 0, kMaxChannels));
     std::fill_n(s.LiveSpectrum.begin(), below, 0);
-
-    if (!r.ok) {
-        f.Edit1.text = std::to_string(r.n);
-        s.WorkingHeader = s.McaHeader;
-        return;
-    }
 
     const std::int32_t n = r.n;
     s.WorkingHeader = r.header;
@@ -111,25 +118,30 @@ void takeReadResult(SharedState& s, Form& f, const ReadResult& r)
     }
 }
 
-bool Read1Click(SharedState& s, Form& f)
+ReadOutcome readChosenFile(SharedState& s, Form& f)
 {
     const auto path = s.io.dialogs->openFileName(spectrumDialog());
     if (!path)
-        return false;
+        return ReadOutcome::cancelled;
     s.FilePath = *path;
-    s.DataFileName = fileNameOf(*path);
 
     const ReadResult r = readSpectrumFile(s.FilePath);
-    if (r.status == FileReadStatus::cannotOpen) {
-        // Nothing was read, so nothing on display changes; but say so.
-        f.Edit1.text = kFileReadError;
-        return false;
+    if (!r.ok) {
+        // Nothing on display changes, the plot's title neither; the status says why.
+        f.Edit1.text = readRefusalText(r);
+        return ReadOutcome::refused;
     }
+    s.DataFileName = fileNameOf(*path);
     // A file read into memory 1 is the sample: its mass and container come along.
-    if (r.ok && selectedView(f) == viewMem1)
+    if (selectedView(f) == viewMem1)
         takeSampleRecord(s, f, s.FilePath);
     showReadResult(s, f, r);
-    return r.ok;
+    return ReadOutcome::accepted;
+}
+
+bool Read1Click(SharedState& s, Form& f)
+{
+    return readChosenFile(s, f) == ReadOutcome::accepted;
 }
 
 void showReadResult(SharedState& s, Form& f, const ReadResult& r)
@@ -149,8 +161,7 @@ void ReadSpecClick(SharedState& s, Form& f)
 void prepareSampleRead(SharedState& s, Form& f)
 {
     s.ResultsShown = 0;
-    s.RoiTable[1].on = 0;
-    s.RoiTable[2].on = 0;
+    SwitchOffAnalysisRegions(s);
     Mem1SpecClick(s, f);
     f.McaMem.checked = false;
     f.Mem1Spec.checked = true;

@@ -38,13 +38,19 @@ WriteResult writeSpectrumOnDisplay(const SharedState& s, const SpectrumHeader& h
                                    const ChunkWriter& writeChunk = {});
 
 // Reads a file the operator chooses onto the display and, with a memory view
-// selected, into that slot; a refused file shows its whole-block count in
-// Edit1 and resets WorkingHeader to McaHeader. Redraws on the log scale. A
-// file accepted into memory 1 brings its side file's mass and container.
-// True when a file was read and accepted.
+// selected, into that slot. A refused file (or one that cannot be opened)
+// changes nothing on display and says why in Edit1 ("File Read Error ! ...").
+// Redraws on the log scale. A file accepted into memory 1 brings its side
+// file's mass and container. True when a file was read and accepted.
 bool Read1Click(SharedState& s, Form& f);
-// What Read1Click does with a file once read: the state changes, no redraw.
+// The same, telling a cancelled dialog from a refused file.
+enum class ReadOutcome { cancelled, refused, accepted };
+ReadOutcome readChosenFile(SharedState& s, Form& f);
+// What Read1Click does with a file once read: the state changes, no redraw;
+// for a refused file only the message in Edit1.
 void takeReadResult(SharedState& s, Form& f, const ReadResult& r);
+// "File Read Error !" and the reader's reason.
+std::string readRefusalText(const ReadResult& r);
 // takeReadResult, then the log scale and the redraw, as after a read.
 void showReadResult(SharedState& s, Form& f, const ReadResult& r);
 

@@ -30,7 +30,7 @@ SpectrumHeader FilledHeader(const SharedState& s)
     for (std::size_t j = 0; j < s.RoiTable.size(); ++j) {
         h.roiLow[j] = static_cast<std::int16_t>(s.RoiTable[j].lowCh);
         h.roiHigh[j] = static_cast<std::int16_t>(s.RoiTable[j].highCh);
-        h.roiColor[j] = static_cast<std::int16_t>(s.RoiTable[j].color);
+        SetRoiColor(h, j, s.RoiTable[j].color);
     }
 
     h.liveTime = s.AcquisitionTimes.liveTime;
@@ -55,12 +55,27 @@ void ApplyTimesAndCalibration(SharedState& s, const SpectrumHeader& h)
 void ApplyHeader(SharedState& s, const SpectrumHeader& h)
 {
     ApplyTimesAndCalibration(s, h);
-    // int16 -> int32 sign-extends: pure green 0x00FF00 comes back as -256.
     for (std::size_t j = 0; j < s.RoiTable.size(); ++j) {
-        s.RoiTable[j].lowCh = h.roiLow[j];
-        s.RoiTable[j].highCh = h.roiHigh[j];
-        s.RoiTable[j].color = h.roiColor[j];
+        RoiEntry& r = s.RoiTable[j];
+        r.lowCh = h.roiLow[j];
+        r.highCh = h.roiHigh[j];
+        r.color = RoiColorOf(h, j);
     }
+}
+
+void SetRoiColor(SpectrumHeader& h, std::size_t entry, std::int32_t color)
+{
+    const auto c = static_cast<std::uint32_t>(color);
+    h.roiColor[entry] = static_cast<std::int16_t>(c & 0xFFFF);
+    h.roiColor[kRoiBlueEntry + entry] = static_cast<std::int16_t>((c >> 16) & 0xFF);
+}
+
+std::int32_t RoiColorOf(const SpectrumHeader& h, std::size_t entry)
+{
+    const auto low = static_cast<std::uint16_t>(h.roiColor[entry]);
+    const auto blue = static_cast<std::uint16_t>(h.roiColor[kRoiBlueEntry + entry]);
+    // Anything above a byte there was not written as a colour's blue: leave it out.
+    return static_cast<std::int32_t>(low | (blue <= 0xFF ? std::uint32_t{blue} << 16 : 0u));
 }
 
 void CopyMem1AcquisitionDate(SharedState& s)

@@ -4,6 +4,7 @@
 
 #include "acquisition/analyser_view.h"
 #include "display/plot.h"
+#include "display/x_axis.h"
 #include "spectra/header_state.h"
 
 namespace detkit {
@@ -38,8 +39,14 @@ LinkRequest McaMemRequest(SharedState& s, Form& f)
     s.DataFileName = "MCA";
     s.ChannelCount = s.WorkingHeader.channels;
     ApplyHeader(s, s.WorkingHeader);
+    // The window kept from another view, or the analyser's, may have lost the
+    // cursor: it comes back inside what is shown.
     if (s.DeviceOpen == 1)
-        return ReadAnalyserViewRequest(s, f, [&s, &f](int) { PaintBox1Paint(s, f); });
+        return ReadAnalyserViewRequest(s, f, [&s, &f](int) {
+            KeepCursorInWindow(s, f);
+            PaintBox1Paint(s, f);
+        });
+    KeepCursorInWindow(s, f);
     PaintBox1Paint(s, f);
     return {};
 }

@@ -33,8 +33,8 @@ struct ReadResult {
     std::string path;
     // The file's first 1024 bytes; comment and sample ID always end in a NUL.
     SpectrumHeader header;
-    // Every whole count after the header, at most 16 blocks: a refused file's
-    // counts are still shown, as the operator expects from a partial read.
+    // Every whole count after the header, at most 16 blocks (a refused file's
+    // too, for --info; the window shows none of them).
     std::vector<std::int32_t> counts;
     // Counts in whole blocks of 512 (or 256 for an exact 256-channel file);
     // the channel count of an accepted file, the figure shown for a refusal.

@@ -195,6 +195,21 @@ TEST_F(Measurement, RefusedStartStampsAndLeavesIdle)
     EXPECT_EQ(s.LogScale, 1);
 }
 
+// Fault: after an analysis its "K-40" window (686-756 of the compressed
+// spectrum) stayed on over the new 2048-channel acquisition.
+TEST_F(Measurement, StartSwitchesTheAnalysisWindowsOff)
+{
+    s.ResultsShown = 1;
+    s.RoiTable[0] = {1, 1, "K-40", 686, 756, 0x008000, 0, 0};
+    s.RoiTable[1].on = s.RoiTable[2].on = 1;
+    s.RoiTable[5] = {1, 1, "Pb-214", 500, 520, 0x0000FF, 0, 0};
+    McaStartClick(s, f);
+    ASSERT_EQ(s.Acquiring, 1);
+    EXPECT_EQ(s.RoiTable[0].on + s.RoiTable[1].on + s.RoiTable[2].on, 0);
+    EXPECT_EQ(s.RoiTable[5].on, 1); // the operator's own region stays
+    McaStopClick(s, f);
+}
+
 TEST(MeasurementOpen, StartOpensTheAnalyserWhenNoneWasFound)
 {
     SimLink link(instantReplies(), /*open=*/false);

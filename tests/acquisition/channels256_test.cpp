@@ -12,6 +12,7 @@
 #include "device/protocol.h"
 #include "device/sim/nai_spectrum.h"
 #include "device/sim_link.h"
+#include "display/x_axis.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {
@@ -72,6 +73,34 @@ TEST_P(After, AnotherSize256ChannelsSpanTheFullRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, After, ::testing::Values(512, 1024, 2048, 4096));
+
+// Fault: the analyser's window and cursor (in its 512 channels) were taken as
+// ours: the view read "0ch ... 511ch" with the spectrum in its left half, and
+// a press on the right half put the cursor at 255.
+TEST(Channels256, TheViewAndTheCursorAreInTheHostsChannels)
+{
+    SimLink link;
+    ScriptedDialogs dialogs;
+    link.s.io.dialogs = &dialogs;
+    setUp(link, dialogs, 256);
+    acquire(link, 20);
+    ASSERT_EQ(link.s.Acquiring, 1);
+    EXPECT_EQ(link.s.DisplayWindow.first, 0);
+    EXPECT_EQ(link.s.DisplayWindow.last, 255);
+    EXPECT_EQ(link.f.Label1.text, "0ch");
+    EXPECT_EQ(link.f.Label2.text, "255ch");
+
+    // Two columns to a channel: column 300 is channel 150, and 150 stays over the next tick.
+    PaintBox1MouseDown(link.s, link.f, MouseButton::mbLeft, 16 + 300, 0);
+    EXPECT_EQ(link.s.CursorChannel, 150);
+    link.clock.advance(link.f.Timer1.interval);
+    Timer1Timer(link.s, link.f);
+    EXPECT_EQ(link.s.CursorChannel, 150);
+    EXPECT_EQ(link.f.Label3.text, "150");
+    PaintBox1MouseDown(link.s, link.f, MouseButton::mbLeft, 16 + 511, 0);
+    EXPECT_EQ(link.s.CursorChannel, 255);
+    McaStopClick(link.s, link.f);
+}
 
 } // namespace
 } // namespace detkit

@@ -68,6 +68,11 @@ TEST_F(McaSetUpTest, StoreTable)
 {
     const auto preset = [](const char* t) { return [t](McaSetUpFields& f) { f.PresetRT = t; }; };
     const auto dead = [](const char* t) { return [t](McaSetUpFields& f) { f.DeadTime = t; }; };
+    const auto lld = [](const char* t) { return [t](McaSetUpFields& f) { f.SPCLLD = t; }; };
+    // OK with the edit, refused; then Cancel.
+    const auto refusedAlone = [](std::function<void(McaSetUpFields&)> edit) {
+        return std::vector<Attempt>{{std::move(edit)}, {nullptr, false}};
+    };
     const auto edits = [](McaSetUpFields& f) {
         f.channels = 512;
         f.DeadTime = "2.5";
@@ -77,8 +82,22 @@ TEST_F(McaSetUpTest, StoreTable)
         {"OK unchanged", {{}}, true, 2048, 36000, 1.8f, 0, {}},
         {"12.34 s", {{preset("12.34")}}, true, 2048, 123, 1.8f, 0, {}},
         {"1000.0 s", {{preset("1000.0")}}, true, 2048, 10000, 1.8f, 0, {}},
-        {"0.05 s", {{preset("0.05")}}, true, 2048, 0, 1.8f, 0, {}},
-        {"0 s", {{preset("0")}}, true, 2048, 0, 1.8f, 0, {}},
+        {"0.1 s, the shortest", {{preset("0.1")}}, true, 2048, 1, 1.8f, 0, {}},
+        {"the longest preset", {{preset("20000000")}}, true, 2048, 200000000, 1.8f, 0, {}},
+        {"0 us dead time", {{dead("0")}}, true, 2048, 36000, 0.0f, 0, {}},
+        {"500 us dead time", {{dead("500")}}, true, 2048, 36000, 500.0f, 0, {}},
+        {"LLD at the channel count", {{lld("2048")}}, true, 2048, 36000, 1.8f, 2048, {}},
+        {"LLD of 256 channels",
+         {{[](McaSetUpFields& f) {
+             f.channels = 256;
+             f.SPCLLD = "256";
+         }}},
+         true,
+         256,
+         36000,
+         1.8f,
+         256,
+         {}},
         {"1.27 us", {{dead("1.27")}}, true, 2048, 36000, 1.27f, 0, {}},
         {"all fields", {{edits}}, true, 512, 36000, 2.5f, 40, {}},
         // Cancel drops every edit.
@@ -117,6 +136,29 @@ TEST_F(McaSetUpTest, StoreTable)
          1.8f,
          0,
          {"Dead Time per Event"}},
+        // Fault: impossible values were stored ("$P-49;" ended the run at once,
+        // 1e30 us printed a dead time of 214748364.7 %): refused, nothing stored.
+        {"0.05 s", refusedAlone(preset("0.05")), false, 2048, 36000, 1.8f, 0, {"Preset Time"}},
+        {"0 s", refusedAlone(preset("0")), false, 2048, 36000, 1.8f, 0, {"Preset Time"}},
+        {"-5 s", refusedAlone(preset("-5")), false, 2048, 36000, 1.8f, 0, {"Preset Time"}},
+        {"past the analyser's clock", refusedAlone(preset("20000001")), false, 2048, 36000, 1.8f, 0, {"Preset Time"}},
+        {"negative dead time", refusedAlone(dead("-0.1")), false, 2048, 36000, 1.8f, 0, {"Dead Time per Event"}},
+        {"1e30 us dead time", refusedAlone(dead("1e30")), false, 2048, 36000, 1.8f, 0, {"Dead Time per Event"}},
+        {"500.1 us dead time", refusedAlone(dead("500.1")), false, 2048, 36000, 1.8f, 0, {"Dead Time per Event"}},
+        {"LLD -100", refusedAlone(lld("-100")), false, 2048, 36000, 1.8f, 0, {"SPC_LLD"}},
+        {"LLD past 2048 channels", refusedAlone(lld("2049")), false, 2048, 36000, 1.8f, 0, {"SPC_LLD"}},
+        {"LLD past the 512 channels chosen with it",
+         refusedAlone([](McaSetUpFields& f) {
+             f.channels = 512;
+             f.SPCLLD = "600";
+         }),
+         false,
+         2048,
+         36000,
+         1.8f,
+         0,
+         {"SPC_LLD"}},
+        {"refused, corrected, taken", {{preset("-5")}, {preset("5")}}, true, 2048, 50, 1.8f, 0, {"Preset Time"}},
         {"no radio checked", {{[](McaSetUpFields& f) { f.channels = 0; }}}, true, 2048, 36000, 1.8f, 0, {}},
         {"close box", {}, false, 2048, 36000, 1.8f, 0, {}},
     };

@@ -164,7 +164,7 @@ TEST_F(BqCalic, BackgroundIsChosenOnlyByAnAcceptedFile)
     dialogs.openAnswers = {bad};
     BGfileClick(s, f);
     EXPECT_EQ(s.BackgroundChosen, 0);
-    EXPECT_EQ(f.Edit1.text, "1024");
+    EXPECT_EQ(f.Edit1.text.rfind("File Read Error ! header says 2048 channels", 0), 0u) << f.Edit1.text;
 
     // With no background, the calculation asks; cancelled, it says there is none.
     dialogs.openAnswers = {std::nullopt};
@@ -179,6 +179,65 @@ TEST_F(BqCalic, BackgroundIsChosenOnlyByAnAcceptedFile)
     EXPECT_EQ(s.BackgroundChosen, 1);
     EXPECT_EQ(s.BackgroundPath, good);
     EXPECT_TRUE(BqCalic1Click(s, f).ok);
+}
+
+// Fault: a cancelled background dialog left an empty memory 2 on display
+// ("0ch ... 0ch") until a file was read again.
+TEST_F(BqCalic, ACancelledBackgroundLeavesTheDisplayAsItWas)
+{
+    dialogs.openAnswers = {write("s.dat", 2048, 36000, sampleCounts)};
+    ReadSpecClick(s, f);
+    s.DisplayWindow = {512, 1535};
+    s.CursorChannel = 700;
+    f.Label1.text = "512ch";
+    f.Label2.text = "1535ch";
+    const Spectrum shown = s.LiveSpectrum;
+    const std::string name = s.DataFileName;
+    const Form before = f;
+
+    const auto looksAsBefore = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(f.Mem1Spec.checked);
+        EXPECT_FALSE(f.Mem2Spec.checked);
+        EXPECT_EQ(s.ChannelCount, 2048);
+        EXPECT_EQ(s.LiveSpectrum, shown);
+        EXPECT_EQ(s.DataFileName, name);
+        EXPECT_EQ(s.DisplayWindow, (DisplayWindow{512, 1535}));
+        EXPECT_EQ(s.CursorChannel, 700);
+        EXPECT_EQ(s.StatusBlock.windowLast(), 1535);
+        EXPECT_EQ(f.Label1.text, before.Label1.text);
+        EXPECT_EQ(f.Label2.text, before.Label2.text);
+        EXPECT_EQ(f.Label3.text, before.Label3.text);
+    };
+    dialogs.openAnswers = {std::nullopt};
+    EXPECT_FALSE(BqCalic1Click(s, f).ok);
+    EXPECT_EQ(f.Edit1.text, "Error ! No BG");
+    looksAsBefore("Bq Calic cancelled");
+    dialogs.openAnswers = {std::nullopt};
+    BqCalicClick(s, f); // the button: no "<< >>" after a calculation that did not happen
+    looksAsBefore("the button, cancelled");
+
+    dialogs.openAnswers = {std::nullopt};
+    BGfileClick(s, f);
+    looksAsBefore("BG File cancelled");
+
+    // A refused background is said in words and not replaced by memory 2's old contents.
+    std::vector<std::uint8_t> bytes = encodeSpectrumFile(test::headerOf(2048, 100), backgroundCounts);
+    bytes.resize(1024 + 1024 * 4);
+    const std::string bad = dir.filePath("bad.dat").toStdString();
+    {
+        QFile out(QString::fromStdString(bad));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    s.mem(2).header.channels = 2048; // an old background still in memory 2
+    s.mem(2).header.realTime = 100;
+    dialogs.openAnswers = {bad};
+    const BqCalicOutcome out = BqCalic1Click(s, f);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(f.Edit1.text.rfind("File Read Error ! ", 0), 0u) << f.Edit1.text;
+    EXPECT_EQ(s.ResultsShown, 0);
+    looksAsBefore("a refused background");
 }
 
 // Fault: the windows are channels of a 2048-channel spectrum; anything else

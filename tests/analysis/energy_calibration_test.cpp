@@ -44,6 +44,23 @@ TEST_F(EngCalib, TwoPointsGiveSlopeAndOffset)
     EXPECT_FLOAT_EQ(s.EnergyCalibration.Offset, 0.0f);
 }
 
+TEST_F(EngCalib, ANewCalibrationShowsTheCursorsEnergyAtOnce)
+{
+    s.CursorChannel = 452;
+    f.Label8.text = "  666.79"; // what an earlier calibration said about this channel
+    enter("0", "1000", "0", "1000", "MeV");
+    EngCalibClick(s, f);
+    EXPECT_EQ(f.Label8.text, "  452.00");
+    EXPECT_EQ(f.Label9.text, "MeV");
+
+    enter("0", "1000", "0", "2000");
+    EngCalibClick(s, f);
+    EXPECT_EQ(f.Label8.text, "  904.00");
+    enter("5", "5", "0", "2000"); // refused: the energy of the calibration in force stays
+    EngCalibClick(s, f);
+    EXPECT_EQ(f.Label8.text, "  904.00");
+}
+
 TEST_F(EngCalib, CaesiumAndPotassiumPeaks)
 {
     // Cs-137 at 661.66 keV on channel 452.3, K-40 at 1460.83 keV on channel 998.7.

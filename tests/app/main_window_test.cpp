@@ -64,9 +64,9 @@ TEST_F(MainWindow, StartsWithTheFormsCaptionsAndOnlyTheAcquisitionButtonsDisable
         {"LogDisp", "LOG", true},         {"AutoVfs", "Auto", true},    {"Expand", "<< >>", true},
         {"Compres", ">> <<", true},       {"SnapPeak", "Snap Peak", true}, {"SaveSpec", "SaveSpec", true},
         {"ReadSpec", "ReadSpec", true},   {"ExpertMode", "Re Calic", true}, {"BGfile", "BG File", true},
-        {"BqCalic", "  Bq. Calic", true}, {"FWHM", "FWHM Calic.", true}, {"OverLapON", "SnapShot", true},
-        {"PrintSpec", "H.Copy", true},    {"PlotLpt", "Plot", true},    {"McaMem", "MCA", true},
-        {"Mem1Spec", "Mem1", true},       {"CheckBox1", "TestRun", true}, {"ROIOnCheck", "ON", true},
+        {"BqCalic", "  Bq. Calic", true}, {"FWHM", "FWHM Calic.", true},    {"OverLapON", "SnapShot", true},
+        {"PrintSpec", "H.Copy", true},    {"PlotLpt", "Plot", true},        {"McaMem", "MCA", true},
+        {"Mem1Spec", "Mem1", true},       {"CheckBox1", "TestRun", false},  {"ROIOnCheck", "ON", true},
     };
     for (const Expect& e : buttons) {
         auto* b = child<QAbstractButton>(e.name);
@@ -92,20 +92,27 @@ TEST_F(MainWindow, StartsWithTheFormsCaptionsAndOnlyTheAcquisitionButtonsDisable
     EXPECT_EQ(timer->interval(), 100);
 }
 
-TEST_F(MainWindow, MenuHasEveryItemEnabled)
+TEST_F(MainWindow, MenuItemsWithSomethingBehindThemAreEnabled)
 {
-    const char* items[][2] = {
-        {"Read1", "&Read"},          {"Write2", "&AsciiWrite"},        {"Write1", "&Write"},
-        {"Exit1", "&Exit"},          {"ClockSYNC1", "&ClockSYNC"},     {"DefaultParam1", "&DefaultParam."},
-        {"Option1", "&Option"},      {"OpenMca1", "&OpenMca"},         {"ScanMca1", "&ScanMca"},
-        {"DataSmooth1", "Data Smooth"}, {"PeakFind1", "Peak Find"},    {"BGSubtruct1", "BGSubtruct"},
-        {"DataComp1", "DataComp"},   {"BqCalic1", "Bq Calic"},         {"About1", "&About"},
+    struct Item {
+        const char* name;
+        const char* text;
+        bool enabled;
+    } items[] = {
+        {"Read1", "&Read", true},           {"Write2", "&AsciiWrite", true},
+        {"Write1", "&Write", true},         {"Exit1", "&Exit", true},
+        {"ClockSYNC1", "&ClockSYNC", true}, {"DefaultParam1", "&DefaultParam.", false},
+        {"Option1", "&Option", false},      {"OpenMca1", "&OpenMca", true},
+        {"ScanMca1", "&ScanMca", false},    {"DataSmooth1", "Data Smooth", true},
+        {"PeakFind1", "Peak Find", true},   {"BGSubtruct1", "BGSubtruct", true},
+        {"DataComp1", "DataComp", true},    {"BqCalic1", "Bq Calic", true},
+        {"About1", "&About", true},         {"MessageLog1", "Message log", true},
     };
-    for (const auto& item : items) {
-        auto* a = child<QAction>(item[0]);
+    for (const Item& item : items) {
+        auto* a = child<QAction>(item.name);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->text(), item[1]);
-        EXPECT_TRUE(a->isEnabled()) << item[0];
+        EXPECT_EQ(a->text(), item.text);
+        EXPECT_EQ(a->isEnabled(), item.enabled) << item.name;
     }
     QStringList menus;
     for (QAction* a : window.menuBar()->actions())
@@ -113,11 +120,16 @@ TEST_F(MainWindow, MenuHasEveryItemEnabled)
     EXPECT_EQ(menus, (QStringList{"&File", "&System", "&Connect", "Calic", "&Help"}));
 }
 
-TEST_F(MainWindow, DoNothingItemsChangeNothing)
+// Fault: four menu items did nothing at all; "&OpenMca" now presses "OpenMCA".
+TEST_F(MainWindow, OpenMcaInTheMenuPressesOpenMca)
 {
+    int pressed = 0;
+    QObject::connect(child<QAbstractButton>("McaOpen"), &QAbstractButton::clicked, [&pressed] { ++pressed; });
+    child<QAction>("OpenMca1")->trigger();
+    EXPECT_EQ(pressed, 1);
     const Form before = form;
-    for (const char* name : {"DefaultParam1", "Option1", "OpenMca1", "ScanMca1"})
-        child<QAction>(name)->trigger();
+    for (const char* name : {"DefaultParam1", "Option1", "ScanMca1"})
+        child<QAction>(name)->trigger(); // disabled: a trigger does nothing
     EXPECT_EQ(form.Edit1.text, before.Edit1.text);
     EXPECT_EQ(dialogs.aboutShown, 0);
 }

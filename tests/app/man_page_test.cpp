@@ -52,6 +52,20 @@ TEST(ManPage, DescribesEveryOptionOfTheUsageText)
     }
 }
 
+// Fault: --report-pdf was described but missing from the synopsis.
+TEST(ManPage, TheSynopsisShowsEveryWayToRunTheProgram)
+{
+    const QString page = manPage();
+    const qsizetype from = page.indexOf(".SH SYNOPSIS");
+    const qsizetype to = page.indexOf(".SH DESCRIPTION");
+    ASSERT_GE(from, 0);
+    ASSERT_GT(to, from);
+    const QString synopsis = page.mid(from, to - from);
+    for (const char* mode :
+         {"--measure", "--info", "--convert", "--export-ascii", "--report-pdf", "--analyze", "--make-reference"})
+        EXPECT_TRUE(synopsis.contains(mode)) << mode;
+}
+
 TEST(ManPage, GivesTheExitCodes)
 {
     const QString page = manPage();

@@ -103,7 +103,7 @@ TEST_F(Measure, RefusalsBeforeTheAnalyserHearsAnything)
     };
     const Case cases[] = {
         {"soon", out, "Preset Time: 'soon' is not a valid floating point value"},
-        {"0.05", out, "the preset time must be at least 0.1 s, not '0.05'"},
+        {"0.05", out, "Preset Time: '0.05' is out of range; it must be 0.1 to 20000000.0 s"},
         {"2", dir.filePath("no/such.dat").toStdString(),
          "cannot save " + dir.filePath("no/such.dat").toStdString() + ": cannot create the file: no such folder"},
         {"2", dir.path().toStdString(),

@@ -77,14 +77,27 @@ TEST_F(ViewControls, ExpandScrollAndAPressOnThePlot)
     EXPECT_EQ(text("Label1"), "512ch");
     EXPECT_EQ(text("Label2"), "1535ch");
 
+    // The thumb is the window: 1024 of 2048 channels, from 512.
     auto* bar = get<QScrollBar>("ScrollBar1");
-    EXPECT_EQ(bar->pageStep(), 0); // the smallest thumb
+    EXPECT_EQ(bar->pageStep(), 1024);
+    EXPECT_EQ(bar->maximum(), 1024);
+    EXPECT_EQ(bar->value(), 512);
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(text("Label1"), "522ch");
-    EXPECT_EQ(get<QLineEdit>("Edit1")->text(), "10");
+    EXPECT_EQ(get<QLineEdit>("Edit1")->text(), "522");
+    EXPECT_EQ(bar->value(), 522);
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(text("Label1"), "502ch");
+    EXPECT_EQ(bar->value(), 502);
+    // Beside the thumb: a window's width on; dragged: where it is let go.
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(text("Label1"), "1024ch");
+    EXPECT_EQ(bar->value(), 1024);
+    bar->setSliderPosition(300);
+    EXPECT_EQ(text("Label1"), "300ch");
+    EXPECT_EQ(bar->value(), 300);
+    bar->setSliderPosition(502);
 
     // 1024 channels on 512 columns: column 100 shows channel 502 + 200.
     press(w.paintBox(), QPoint(16 + 100, 60));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/readout.h"
+#include "platform/format.h"
 #include "state/shared_state.h"
 
 namespace detkit {
@@ -81,6 +82,42 @@ TEST_F(ReadoutTest, FileNameInTextColorOtherwise)
     DrawHeaderValues(s);
     EXPECT_EQ(statusLine(clRed).count, 0);
     EXPECT_GT(statusLine(clYellow).count, 0);
+}
+
+// Fault: a comment longer than about 14 characters ran over the real time.
+TEST_F(ReadoutTest, LongNameAndCommentEndBeforeTheTimes)
+{
+    struct Case {
+        const char* comment;
+        std::int32_t realTime;
+        bool cut;
+    } cases[] = {
+        {"wheat", 36000, false},
+        {"rice from the north field, lot 7", 36000, true},
+        {"rice from the north field, lot 7", 2147483647, true}, // the widest time there is
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        plot.Fill(clBlack);
+        setHeaderText(s.WorkingHeader.comment, c.comment);
+        s.DataFileName = std::string("a very long file name of a sample ") + c.comment + ".dat";
+        s.AcquisitionTimes.realTime = c.realTime;
+        s.AcquisitionTimes.presetTime = c.realTime;
+        DrawHeaderValues(s);
+        const std::string real = Format("%8.1f", c.realTime * 0.1);
+        const int timeLeft = 175 - plot.TextWidth(real.substr(real.find_first_not_of(' ')));
+        for (int y : {5, 18}) {
+            const Ink text = inkOf(plot, clYellow, 0, plot.width(), y, y + 13);
+            ASSERT_GT(text.count, 0);
+            EXPECT_LT(text.rightmost, timeLeft) << "row " << y;
+        }
+        // The time itself is whole: all its aqua pixels as drawn alone.
+        Canvas alone(plot.width(), plot.height(), clBlack);
+        alone.setFontColor(clAqua);
+        alone.TextOut(175 - alone.TextWidth(real), 18, real);
+        EXPECT_EQ(inkOf(plot, clAqua, 0, 180, 18, 31).count, inkOf(alone, clAqua, 0, 180, 18, 31).count);
+    }
 }
 
 TEST_F(ReadoutTest, TotalCountBelongsToTheSpectrumBesideTheTimes)

@@ -140,7 +140,7 @@ TEST_F(RoiPage, OnStoresTheFieldsAndRedraws)
     EXPECT_EQ(r.used, 1);
 }
 
-TEST_F(RoiPage, BadLimitsStoreWhatCameBeforeThemAndDoNotRedraw)
+TEST_F(RoiPage, BadLimitsStoreNothingAndDoNotRedraw)
 {
     select(2);
     s.RoiTable[2].lowCh = 1;
@@ -156,10 +156,57 @@ TEST_F(RoiPage, BadLimitsStoreWhatCameBeforeThemAndDoNotRedraw)
     form.EditROIHigh.text = "9999999999";
     checkOn(true);
     EXPECT_EQ(form.Edit1.text, "Error ! ROI HighCh");
-    EXPECT_EQ(s.RoiTable[2].lowCh, 100);
+    EXPECT_EQ(s.RoiTable[2].lowCh, 1); // a region half-changed would be neither
     EXPECT_EQ(s.RoiTable[2].highCh, 2);
     EXPECT_EQ(s.RoiTable[2].on, 0);
     EXPECT_FALSE(redrawn());
+}
+
+// Fault: a low channel above the high one was taken silently (a region with no channels).
+TEST_F(RoiPage, LowAboveHighIsRefusedWithAMessage)
+{
+    struct Case {
+        const char* low;
+        const char* high;
+        bool taken;
+    } cases[] = {{"700", "640", false}, {"641", "640", false}, {"640", "640", true}, {"0", "4095", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.low) + ".." + c.high);
+        s.RoiTable[6] = RoiEntry{};
+        select(6);
+        form.Edit1.text = "Status";
+        form.EditROILow.text = c.low;
+        form.EditROIHigh.text = c.high;
+        markNoRedraw();
+        checkOn(true);
+        EXPECT_EQ(s.RoiTable[6].on, c.taken ? 1 : 0);
+        EXPECT_EQ(form.ROIOnCheck.checked, c.taken);
+        EXPECT_EQ(redrawn(), c.taken);
+        EXPECT_EQ(form.Edit1.text, c.taken ? "Status" : "Error ! ROI LowCh > HighCh");
+        if (!c.taken) {
+            EXPECT_EQ(s.RoiTable[6].used, 0);
+        }
+    }
+}
+
+// Fault: the analysis's "K-40" window (686-756 of the compressed spectrum)
+// stayed on over new 2048-channel acquisitions.
+TEST(SwitchOffAnalysisRegions, TheAnalysisWindowsGoTheOperatorsStay)
+{
+    SharedState s;
+    for (RoiEntry& r : s.RoiTable)
+        r.on = 1;
+    s.RoiTable[0].name = "K-40";
+    SwitchOffAnalysisRegions(s);
+    EXPECT_EQ(s.RoiTable[0].on, 0);
+    EXPECT_EQ(s.RoiTable[1].on, 0);
+    EXPECT_EQ(s.RoiTable[2].on, 0);
+    EXPECT_EQ(s.RoiTable[3].on, 1);
+
+    s.RoiTable[0].on = 1;
+    s.RoiTable[0].name = "Pb-214"; // the operator's own region 0
+    SwitchOffAnalysisRegions(s);
+    EXPECT_EQ(s.RoiTable[0].on, 1);
 }
 
 TEST_F(RoiPage, SelectingShowsAUsedEntryAndResetsAnUnusedOne)
@@ -279,6 +326,18 @@ TEST_F(RoiPlot, ListRowsForEveryEntryOnAndBandsOnlyInsideThePlot)
     EXPECT_EQ(test::countPixels(plot(), {0, 0, 512, 312}, clRed), 0);
     EXPECT_EQ(s.RoiTable[12].gross, -1);
     EXPECT_EQ(s.RoiTable[3].gross, 0);
+}
+
+// Fault: a spectrum read without regions left the old ones on, listed and drawn at 0 to 0.
+TEST_F(RoiPlot, ARegionAtZeroToZeroIsNotDrawn)
+{
+    s.CursorChannel = 1000;
+    region(3, 0, 0, clFuchsia);
+    region(4, 0, 1, clYellow); // channels 0 and 1: a region all the same
+    PaintBox1Paint(s, form);
+    EXPECT_EQ(test::countPixels(plot(), {0, 0, 512, 312}, clFuchsia), 0);
+    EXPECT_GT(test::countPixels(plot(), {420, 125, 470, 138}, clYellow), 0);
+    EXPECT_EQ(s.RoiTable[3].on, 1); // still on: a spectrum that has it shows it again
 }
 
 TEST_F(RoiPlot, RegionsCutByTheWindowAndTheSpectrumAreSafe)

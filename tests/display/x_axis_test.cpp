@@ -141,7 +141,6 @@ TEST_F(XAxis, ScrollArrowsMoveByTenAndStopNearTheEnds)
         {{1000, 2037}, ScrollCode::scLineDown, {1010, 2047}, 10},
         {{1000, 2038}, ScrollCode::scLineDown, {1000, 2038}, 10},
         {{500, 600}, ScrollCode::scEndScroll, {500, 600}, 0},
-        {{500, 600}, ScrollCode::scTrack, {500, 600}, 0},
     };
     for (const Case& c : cases) {
         window(c.from.first, c.from.last);
@@ -153,6 +152,39 @@ TEST_F(XAxis, ScrollArrowsMoveByTenAndStopNearTheEnds)
         EXPECT_EQ(form.Edit1.text, std::to_string(c.position));
         EXPECT_EQ(s.CursorChannel, 520 + (c.to.first - c.from.first));
         EXPECT_EQ(form.Label1.text, std::to_string(c.to.first) + "ch");
+    }
+}
+
+// Fault: the thumb never moved; beside it and dragged it now moves the window.
+TEST_F(XAxis, PageStepsAndADraggedThumbMoveTheWholeWindow)
+{
+    struct Case {
+        DisplayWindow from;
+        ScrollCode code;
+        int position; // the bar's, for a dragged thumb the first channel let go at
+        DisplayWindow to;
+    };
+    const Case cases[] = {
+        {{500, 755}, ScrollCode::scPageDown, 500, {756, 1011}},
+        {{500, 755}, ScrollCode::scPageUp, 500, {244, 499}},
+        {{100, 355}, ScrollCode::scPageUp, 100, {0, 255}},          // held at the start
+        {{1900, 2047}, ScrollCode::scPageDown, 1900, {1900, 2047}}, // and at the end
+        {{500, 755}, ScrollCode::scTrack, 1200, {1200, 1455}},
+        {{500, 755}, ScrollCode::scTrack, 5000, {1792, 2047}},
+        {{500, 755}, ScrollCode::scTrack, -40, {0, 255}},
+        {{0, 2047}, ScrollCode::scTrack, 300, {0, 2047}}, // the whole spectrum shown: nowhere to go
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.first) + " " + std::to_string(static_cast<int>(c.code)));
+        window(c.from.first, c.from.last);
+        s.CursorChannel = c.from.first + 5;
+        int position = c.position;
+        ScrollBar1Scroll(s, form, c.code, position);
+        EXPECT_EQ(s.DisplayWindow, c.to);
+        EXPECT_EQ(position, c.to.first);
+        EXPECT_EQ(s.CursorChannel, c.to.first + 5);
+        EXPECT_EQ(form.Label1.text, std::to_string(c.to.first) + "ch");
+        EXPECT_EQ(s.StatusBlock.windowFirst(), c.to.first);
     }
 }
 
@@ -296,6 +328,27 @@ TEST_F(XAxis, SnapPeakPutsTheCursorOnTheRoundedCentroid)
     EXPECT_EQ(s.CursorChannel, 503);
     EXPECT_EQ(form.Label3.text, "503");
     EXPECT_EQ(form.Edit1.text, "  503.29");
+}
+
+TEST_F(XAxis, EveryCursorMoveShowsTheEnergyOfTheNewChannel)
+{
+    s.EnergyCalibration.Valid = 1;
+    s.EnergyCalibration.Slope = 0.5f;
+    s.EnergyCalibration.Offset = 10.0f;
+    s.EnergyCalibration.UnitName = "keV";
+    clearSpectrum();
+    window(0, 2047);
+    s.CursorChannel = 500;
+    s.LiveSpectrum[506] = 80;
+    SnapPeakClick(s, form);
+    ASSERT_EQ(s.CursorChannel, 506);
+    EXPECT_EQ(form.Label8.text, "  263.00");
+
+    window(0, 511); // an arrow moves window and cursor by 10 channels
+    int position = 0;
+    ScrollBar1Scroll(s, form, ScrollCode::scLineDown, position);
+    ASSERT_EQ(s.CursorChannel, 516);
+    EXPECT_EQ(form.Label8.text, "  268.00");
 }
 
 TEST_F(XAxis, SnapPeakWithNothingToFindChangesNothing)

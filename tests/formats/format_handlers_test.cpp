@@ -109,16 +109,21 @@ TEST_F(FormatHandlers, ARefusedImportChangesNothingAndSaysWhy)
     view(1);
     const auto before = s.LiveSpectrum;
     const auto slot = s.mem(1).counts;
+    const std::string name = s.DataFileName;
     import(at("bad.csv"));
     EXPECT_EQ(f.Edit1.text, "Import: line 2: a value is not a number");
     EXPECT_EQ(s.LiveSpectrum, before);
     EXPECT_EQ(s.mem(1).counts, slot);
 
+    EXPECT_EQ(s.DataFileName, name);
+
     import(at("missing.dat"));
-    EXPECT_EQ(f.Edit1.text, "File Read Error !");
+    const std::string missing = f.Edit1.text;
+    EXPECT_EQ(missing.rfind("File Read Error ! cannot open the file", 0), 0u) << missing;
+    EXPECT_EQ(s.DataFileName, name);
     dialogs.openAnswers.push_back(std::nullopt); // cancelled: nothing happens
     Import1Click(s, f);
-    EXPECT_EQ(f.Edit1.text, "File Read Error !");
+    EXPECT_EQ(f.Edit1.text, missing);
 }
 
 TEST_F(FormatHandlers, ImportOfADatFileIsTheRead)

@@ -116,7 +116,9 @@ TEST_F(FileHandlers, A256ChannelSaveReadsBack)
     EXPECT_EQ(f.Label3.text, "128");
 }
 
-TEST_F(FileHandlers, RefusedReadShowsTheCountAndKeepsTheRest)
+// Fault: a refused file put its partial counts on display under its own name
+// and said only "2560": it looked loaded.
+TEST_F(FileHandlers, RefusedReadChangesNothingAndSaysWhy)
 {
     // Something in every piece of state a refusal must leave alone.
     s.ChannelCount = 512;
@@ -127,15 +129,21 @@ TEST_F(FileHandlers, RefusedReadShowsTheCountAndKeepsTheRest)
     s.EnergyCalibration.Slope = 2.0f;
     s.RoiTable[4].lowCh = 44;
     s.McaHeader.presetTime = 999;
+    s.LogScale = 0;
     setHeaderText(s.WorkingHeader.comment, "on display");
     viewMem(1);
+    s.DataFileName = "shown.dat";
+    s.LiveSpectrum.fill(7);
     const MemorySlot mem1 = s.mem(1);
+    const SpectrumHeader header = s.WorkingHeader;
 
     test::writeRaw(path("long.dat"), fileBytes(2048, 2048 + 512));
     read(path("long.dat"));
 
-    EXPECT_EQ(f.Edit1.text, "2560");
-    EXPECT_EQ(s.WorkingHeader, s.McaHeader);
+    EXPECT_EQ(f.Edit1.text,
+              "File Read Error ! header says 2048 channels but the file holds 2560 counts in whole blocks of 512");
+    EXPECT_EQ(s.DataFileName, "shown.dat");
+    EXPECT_EQ(s.WorkingHeader, header);
     EXPECT_EQ(s.ChannelCount, 512);
     EXPECT_EQ(s.DisplayWindow.first, 10);
     EXPECT_EQ(s.DisplayWindow.last, 400);
@@ -143,24 +151,21 @@ TEST_F(FileHandlers, RefusedReadShowsTheCountAndKeepsTheRest)
     EXPECT_EQ(s.AcquisitionTimes.liveTime, 123);
     EXPECT_EQ(s.EnergyCalibration.Slope, 2.0f);
     EXPECT_EQ(s.RoiTable[4].lowCh, 44);
+    EXPECT_EQ(s.LogScale, 0);
     EXPECT_EQ(s.mem(1).counts, mem1.counts);
     EXPECT_EQ(s.mem(1).header, mem1.header);
     EXPECT_EQ(s.mem(1).name, mem1.name);
-    // The counts that were read are on display.
-    const auto fileCounts = test::rampCounts(2560);
-    EXPECT_TRUE(std::equal(fileCounts.begin(), fileCounts.end(), s.LiveSpectrum.begin()));
-    EXPECT_EQ(s.LiveSpectrum[2560], 2560);
+    EXPECT_TRUE(std::all_of(s.LiveSpectrum.begin(), s.LiveSpectrum.end(), [](std::int32_t c) { return c == 7; }));
 }
 
-TEST_F(FileHandlers, LongerFileFillsLiveSpectrumAndNoMore)
+TEST_F(FileHandlers, LongerFileWritesNothingAnywhere)
 {
     test::writeRaw(path("huge.dat"), fileBytes(4096, 20000));
     const SharedState before = s;
     read(path("huge.dat"));
-    EXPECT_EQ(f.Edit1.text, "8192");
-    const auto fileCounts = test::rampCounts(4096);
-    EXPECT_TRUE(std::equal(fileCounts.begin(), fileCounts.end(), s.LiveSpectrum.begin()));
-    // What lies after LiveSpectrum in the state is not a scratch area.
+    EXPECT_NE(f.Edit1.text.find("too large for a spectrum file"), std::string::npos) << f.Edit1.text;
+    // Neither the spectrum on display nor what lies after it in the state.
+    EXPECT_EQ(s.LiveSpectrum, before.LiveSpectrum);
     EXPECT_EQ(s.SmoothScratch, before.SmoothScratch);
     EXPECT_EQ(s.mem(1).counts, before.mem(1).counts);
 }
@@ -170,24 +175,26 @@ TEST_F(FileHandlers, RefusalTableThroughTheHandler)
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        const char* edit1;
+        const char* why; // what Edit1 says after "File Read Error ! "
     } cases[] = {
-        {"512 surplus counts", fileBytes(2048, 2560), "2560"},
-        {"more than 4096 counts", fileBytes(4096, 5000), "4608"},
-        {"far more than 4096 counts", fileBytes(4096, 30000), "8192"},
-        {"shorter than the header", std::vector<std::uint8_t>(1000, 0x11), "0"},
-        {"fewer than 512 counts", fileBytes(512, 300), "0"},
-        {"256 channels, 300 counts", fileBytes(256, 300), "0"},
+        {"512 surplus counts", fileBytes(2048, 2560), "header says 2048 channels but the file holds 2560 counts"},
+        {"more than 4096 counts", fileBytes(4096, 5000), "more than 4096 counts (4608 in whole blocks)"},
+        {"far more than 4096 counts", fileBytes(4096, 30000), "too large for a spectrum file"},
+        {"shorter than the header", std::vector<std::uint8_t>(1000, 0x11), "shorter than"},
+        {"fewer than 512 counts", fileBytes(512, 300), "holds 300 counts, not one whole block of 512"},
+        {"256 channels, 300 counts", fileBytes(256, 300), "holds 300 counts, not one whole block of 512"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeRaw(path("bad.dat"), c.bytes);
         setHeaderText(s.WorkingHeader.comment, "x");
-        s.LogScale = 0;
+        const SpectrumHeader header = s.WorkingHeader;
+        const Spectrum shown = s.LiveSpectrum;
         read(path("bad.dat"));
-        EXPECT_EQ(s.LogScale, 1); // redrawn on the log scale all the same
-        EXPECT_EQ(f.Edit1.text, c.edit1);
-        EXPECT_EQ(s.WorkingHeader, s.McaHeader);
+        EXPECT_EQ(f.Edit1.text.rfind("File Read Error ! ", 0), 0u) << f.Edit1.text;
+        EXPECT_NE(f.Edit1.text.find(c.why), std::string::npos) << f.Edit1.text;
+        EXPECT_EQ(s.WorkingHeader, header);
+        EXPECT_EQ(s.LiveSpectrum, shown);
         EXPECT_EQ(s.ChannelCount, 2048);
     }
 }
@@ -270,14 +277,16 @@ TEST_F(FileHandlers, CalibrationTravelsWithTheFile)
 TEST_F(FileHandlers, RoiColoursThroughAFile)
 {
     s.ChannelCount = 512;
-    s.RoiTable[0].color = 0x00FF0000; // blue
-    s.RoiTable[1].color = 0x0000FF00; // green
-    s.RoiTable[2].color = 0x000000FF; // red
+    // Fault: yellow came back white, fuchsia red, blue black.
+    const std::int32_t colours[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x0000FFFF, 0x00FF00FF, 0x00808080};
+    for (std::size_t j = 0; j < std::size(colours); ++j)
+        s.RoiTable[j].color = colours[j];
     save(path("roi.dat"));
+    for (std::size_t j = 0; j < std::size(colours); ++j)
+        s.RoiTable[j].color = 12345;
     read(path("roi.dat"));
-    EXPECT_EQ(s.RoiTable[0].color, 0);
-    EXPECT_EQ(s.RoiTable[1].color, -256);
-    EXPECT_EQ(s.RoiTable[2].color, 0x000000FF);
+    for (std::size_t j = 0; j < std::size(colours); ++j)
+        EXPECT_EQ(s.RoiTable[j].color, colours[j]) << j;
 }
 
 TEST_F(FileHandlers, LongTextsInAFileAreCut)
@@ -293,9 +302,10 @@ TEST_F(FileHandlers, LongTextsInAFileAreCut)
 TEST_F(FileHandlers, FileThatCannotBeOpenedIsReported)
 {
     const auto live = s.LiveSpectrum;
+    const std::string name = s.DataFileName;
     read(path("absent.dat"));
-    EXPECT_EQ(f.Edit1.text, "File Read Error !");
-    EXPECT_EQ(s.DataFileName, "absent.dat");
+    EXPECT_EQ(f.Edit1.text.rfind("File Read Error ! cannot open the file", 0), 0u) << f.Edit1.text;
+    EXPECT_EQ(s.DataFileName, name);
     EXPECT_EQ(s.LiveSpectrum, live);
     EXPECT_EQ(s.ChannelCount, 2048);
 }
@@ -446,7 +456,11 @@ TEST_F(FileHandlers, ReadSpecClickClearsResultsAndReadsIntoMem1)
     s.RoiTable[0].on = 1;
     s.RoiTable[1].on = 1;
     s.RoiTable[2].on = 1;
-    test::writeRaw(path("sample.dat"), fileBytes(2048, 2048));
+    // A sample saved with region 0: the region stays on over it.
+    std::vector<std::uint8_t> bytes = fileBytes(2048, 2048);
+    bytes[94] = 10;  // roiLow[0]
+    bytes[294] = 20; // roiHigh[0]
+    test::writeRaw(path("sample.dat"), bytes);
 
     dialogs.openAnswers.push_back(path("sample.dat"));
     ReadSpecClick(s, f);

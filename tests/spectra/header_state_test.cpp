@@ -96,7 +96,7 @@ TEST(ApplyHeader, CalibrationMarkerRules)
     EXPECT_EQ(uncalibrated.EnergyCalibration.Valid, 0);
 }
 
-TEST(ApplyHeader, TimesAndSignExtendedRois)
+TEST(ApplyHeader, TimesAndRois)
 {
     SharedState s;
     s.RoiTable[3].used = 1;
@@ -118,31 +118,40 @@ TEST(ApplyHeader, TimesAndSignExtendedRois)
     EXPECT_EQ(s.AcquisitionTimes.liveTime, 80);
     EXPECT_EQ(s.RoiTable[3].lowCh, -2);
     EXPECT_EQ(s.RoiTable[3].highCh, 4095);
-    EXPECT_EQ(s.RoiTable[3].color, -256);
+    EXPECT_EQ(s.RoiTable[3].color, 0xFF00); // no blue entry: GGRR alone, never negative
     EXPECT_EQ(s.RoiTable[3].used, 1);
     EXPECT_EQ(s.RoiTable[3].on, 1);
     EXPECT_EQ(s.RoiTable[3].name, "Cs-137");
 }
 
-TEST(ApplyHeader, RoiColoursThroughSixteenBits)
+TEST(ApplyHeader, RoiColoursComeBackExactly)
 {
     struct ColourCase {
         const char* name;
-        std::int32_t colour, readBack;
+        std::int32_t colour;
     } cases[] = {
-        {"pure blue loses its only bits", 0x00FF0000, 0},
-        {"pure green sign-extends", 0x0000FF00, -256},
-        {"pure red survives", 0x000000FF, 0x000000FF},
+        {"pure blue", 0x00FF0000}, {"pure green", 0x0000FF00}, {"pure red", 0x000000FF}, {"yellow", 0x0000FFFF},
+        {"fuchsia", 0x00FF00FF},   {"white", 0x00FFFFFF},      {"navy", 0x00800000},     {"black", 0},
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.name);
         SharedState s;
         s.RoiTable[5].color = c.colour;
+        s.RoiTable[15].color = c.colour;
         FillHeader(s);
+        // Readers that know only the 16-bit entry still find GGRR there.
+        EXPECT_EQ(static_cast<std::uint16_t>(s.WorkingHeader.roiColor[5]), c.colour & 0xFFFF);
         s.RoiTable[5].color = 12345;
+        s.RoiTable[15].color = 12345;
         ApplyHeader(s, decodeHeader(encodeHeader(s.WorkingHeader)));
-        EXPECT_EQ(s.RoiTable[5].color, c.readBack);
+        EXPECT_EQ(s.RoiTable[5].color, c.colour);
+        EXPECT_EQ(s.RoiTable[15].color, c.colour);
     }
+    // Something else than a blue byte in entry 16 + j is left out.
+    SpectrumHeader h;
+    h.roiColor[2] = 0x00FF;
+    h.roiColor[18] = 0x1234;
+    EXPECT_EQ(RoiColorOf(h, 2), 0x00FF);
 }
 
 TEST(CopyMem1AcquisitionDate, OnlyTheSixDateFieldsMove)

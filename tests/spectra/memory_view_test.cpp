@@ -227,6 +227,19 @@ TEST_F(Views, SnapshotOfA256ChannelSpectrumCoversAll512Columns)
     EXPECT_EQ(s.surfaces.PlotImage.Pixels(511, 100), clRed);
 }
 
+// Fault: back on the MCA view an old zoom window came with the cursor outside it.
+TEST_F(Views, BackToTheMcaViewTheCursorIsInsideTheWindow)
+{
+    s.DisplayWindow = {512, 767};
+    s.CursorChannel = 100;
+    show(s, f, viewMca);
+    EXPECT_EQ(s.CursorChannel, 640);
+    EXPECT_EQ(f.Label3.text, "640");
+    s.CursorChannel = 700; // inside: it stays
+    show(s, f, viewMca);
+    EXPECT_EQ(s.CursorChannel, 700);
+}
+
 // The analyser's side of the MCA view, on the simulated analyser.
 class McaView : public ::testing::Test {
   protected:
