@@ -40,7 +40,7 @@ void DisplayKeep::restore(SharedState& s, Form& f) const
         BuildLogBackground(s);
     else
         BuildLinearBackground(s);
-    DrawRuler(s, 0);
+    DrawRuler(s);
     PaintBox1Paint(s, f);
 }
 
