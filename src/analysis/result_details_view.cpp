@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/activity_evaluation.h"
+#include "analysis/result_marks.h"
 #include "display/result_block.h"
 #include "platform/format.h"
 
@@ -86,7 +87,7 @@ ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSet
     limits.notes.push_back(Format("Counts: sample %.0f s, background %.0f s, unprocessed spectra.",
                                   d.rows[0].grossTime, d.rows[0].backgroundTime));
     v.sections.push_back(std::move(limits));
-    v.verdict = "Cs-134 + Cs-137 (" + d.category + "): " + d.verdict;
+    v.verdict = verdictLine(d);
     v.countingTime = countingTimeText(d, targetBqPerKg.value_or(d.limitBqPerKg / 4));
     v.ok = true;
     return v;

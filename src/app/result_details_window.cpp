@@ -397,9 +397,10 @@ void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, 
         });
         return e;
     });
-    details.setSettingsChanged([](const ResultDetailsSettings& settings) {
+    details.setSettingsChanged([&w, &s, &f](const ResultDetailsSettings& settings) {
         QSettings store(kSettingsOrganization, kSettingsApplication);
         saveResultSettings(store, settings);
+        w.run([&s, &f] { PaintBox1Paint(s, f); }); // the block's marks and verdict by the new limits
     });
 }
 
