@@ -10,11 +10,14 @@
 #include "analysis/calic_menu.h"
 #include "analysis/corrected_details.h"
 #include "analysis/re_calic.h"
+#include "analysis/result_marks.h"
 #include "app/analyser_driver.h"
 #include "app/interference_dialog.h"
 #include "app/link_thread.h"
 #include "app/paint_box_widget.h"
 #include "app/result_details_window.h"
+#include "app/screenshot_steps.h"
+#include "app/simulated_sample_menu.h"
 #include "app/shell.h"
 #include "acquisition/acquisition_control.h"
 #include "acquisition/mca_setup_click.h"
@@ -49,6 +52,7 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     state_->io.clock = &clock_;
     AnalyserLink link = makeAnalyserLink(options, clock_);
     analyser_ = std::move(link.analyser);
+    simulator_ = link.simulator;
     driver_ = std::move(link.driver);
     state_->io.driver = driver_.get();
     window_ = std::make_unique<TForm1>(*state_, form_);
@@ -133,8 +137,12 @@ void Program::wireHandlers()
     });
     wireAnalysis();
     wirePrintButtons();
+    if (simulator_ != nullptr)
+        addSimulatedSampleMenu(w, s, link, *simulator_);
     details_ = new ResultDetailsWindow(s, &w);
     wireResultDetails(w, *details_, s, f);
+    // The block marks its rows by the limits the details window is set to.
+    s.io.resultMarks = [this](const SharedState& st) { return resultMarks(st, details_->settings()); };
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
@@ -268,6 +276,7 @@ void Program::afterShow()
         });
     }
     if (!options_.screenshot.empty()) {
+        runScreenshotSteps(*window_, *state_, *dialogs_, options_);
         QTimer::singleShot(options_.afterMs, window_.get(), [this] {
             const bool saved = window_->grabClient().save(QString::fromStdString(options_.screenshot));
             if (!saved)

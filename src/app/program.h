@@ -45,6 +45,7 @@ private:
     SystemClock clock_;
     std::unique_ptr<SimulatedAnalyser> analyser_; // behind the USB link model, when simulating one
     std::unique_ptr<UsbSerialDriver> driver_;
+    SimulatedAnalyser* simulator_ = nullptr; // analyser_ or driver_ when simulating
     std::unique_ptr<SharedState> state_;
     Form form_;
     std::unique_ptr<TForm1> window_;
