@@ -13,7 +13,9 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Debug build"
-cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# The package's maintainer is the packager's to set; this well-formed one lets lintian check the rest.
+cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug \
+  -DDETKIT_PACKAGE_MAINTAINER="detkit developers <developers@detkit.example>" >/dev/null
 cmake --build build/debug -j"$jobs"
 ctest --test-dir build/debug --output-on-failure -j"$jobs"
 

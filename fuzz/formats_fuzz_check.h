@@ -42,7 +42,8 @@ inline void checkAccepted(const FormatReadResult& r,
 }
 
 // The seeds of every formats corpus: what our own writer of that format makes
-// of a calibrated sample, an uncalibrated one, and a sample with its background.
+// of a calibrated sample with its preset, an uncalibrated one (the nominal
+// scale and its mark), a sample with its background, and a cubic calibration.
 inline std::vector<std::vector<std::uint8_t>>
 formatSeeds(const std::function<EncodeResult(std::span<const SpectrumRecord>)>& encode)
 {
@@ -54,16 +55,21 @@ formatSeeds(const std::function<EncodeResult(std::span<const SpectrumRecord>)>& 
     a.calibration = {0.5, 1.25, 0.001};
     a.title = "rice, \"east\" <field>";
     a.sampleId = "S-0042";
+    a.presetTime = 3600;
     SpectrumRecord b;
     b.counts = {5, -2, 0, 9};
     b.start = DateTime{2023, 12, 31, 23, 59, 59};
+    b.liveTime = 1;
+    b.realTime = 2;
     SpectrumRecord background = a;
     background.measurementClass = MeasurementClass::background;
     background.calibration = {0, 2};
     const std::vector<SpectrumRecord> pair{a, background};
+    SpectrumRecord cubic = a;
+    cubic.calibration = {-1.5, 1.01, 2e-5, 3e-9};
 
     std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& records : {std::vector{a}, std::vector{b}, pair})
+    for (const auto& records : {std::vector{a}, std::vector{b}, pair, std::vector{cubic}})
         if (const EncodeResult e = encode(records); e.ok)
             out.push_back(e.bytes);
     return out;

@@ -13,6 +13,7 @@ packages=(
   fonts-wine  # a Tahoma with Tahoma's metrics for the plot report's labels
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated
   dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
+  lintian                       # the package is checked as Debian checks its own
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh

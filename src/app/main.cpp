@@ -137,8 +137,11 @@ int main(int argc, char** argv)
     }
     if (!options.info.empty())
         return printSpectrumInfo(options.info);
-    if (!options.convertIn.empty())
+    if (!options.convertIn.empty()) {
+        // Its one line on stderr says why; the file log would only repeat it.
+        QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return convertSpectrumFile(options.convertIn, options.convertOut, options.convertTo);
+    }
     if (!options.exportAsciiIn.empty()) {
         // Its one line on stderr says why; the file log would only repeat it.
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "formats/calibration_fit.h"
 #include "formats/text_numbers.h"
 
 namespace detkit {
@@ -80,52 +81,32 @@ std::optional<Column> columnNamed(std::string_view name)
     return std::nullopt;
 }
 
-// Decimals written after the point of a number ("2.50" has 2).
-int decimalsOf(std::string_view token)
+// Half a unit of the last digit a number is printed with: "2.50" is good to
+// 0.005, "1.2346e+03" to 0.05, "1200" to 0.5.
+double halfLastDigit(std::string_view token)
 {
+    int decimals = 0;
     const auto dot = token.find('.');
-    if (dot == std::string_view::npos)
-        return 0;
-    int d = 0;
-    for (std::size_t i = dot + 1; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])); ++i)
-        ++d;
-    return d;
+    std::size_t i = dot == std::string_view::npos ? token.size() : dot + 1;
+    for (; dot != std::string_view::npos && i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])); ++i)
+        ++decimals;
+    int exponent = 0;
+    if (const auto e = token.find_first_of("eE"); e != std::string_view::npos)
+        exponent = static_cast<int>(parseReal(token.substr(e + 1)).value_or(0));
+    return 0.5 * std::pow(10.0, exponent - decimals);
 }
 
 struct EnergyPoint {
     double channel;
     double energy;
+    double halfDigit; // half a unit of the value's last printed digit
     std::size_t line;
 };
 
-// The polynomial through the points at the given indexes (Lagrange), as
-// coefficients low order first; 2 or 3 points.
-std::vector<double> polynomialThrough(const std::vector<EnergyPoint>& p, std::initializer_list<std::size_t> at)
-{
-    std::vector<double> c(at.size(), 0.0);
-    for (const std::size_t i : at) {
-        // Basis polynomial of point i: product over the others of (x - xj) / (xi - xj).
-        std::vector<double> basis{1.0};
-        double denominator = 1.0;
-        for (const std::size_t j : at) {
-            if (j == i)
-                continue;
-            std::vector<double> next(basis.size() + 1, 0.0);
-            for (std::size_t k = 0; k < basis.size(); ++k) {
-                next[k] -= basis[k] * p[j].channel;
-                next[k + 1] += basis[k];
-            }
-            basis = next;
-            denominator *= p[i].channel - p[j].channel;
-        }
-        for (std::size_t k = 0; k < basis.size(); ++k)
-            c[k] += p[i].energy * basis[k] / denominator;
-    }
-    return c;
-}
-
-// The calibration the energy column describes, or the reason it describes none.
-std::optional<std::vector<double>> fitEnergies(const std::vector<EnergyPoint>& p, int decimals, std::string& error)
+// The calibration the energy column describes, or the reason it describes
+// none. Each energy is judged against its own printed precision, plus a
+// twentieth of a channel.
+std::optional<std::vector<double>> fitEnergies(const std::vector<EnergyPoint>& p, std::string& error)
 {
     if (p.size() < 2)
         return std::vector<double>{};
@@ -134,30 +115,21 @@ std::optional<std::vector<double>> fitEnergies(const std::vector<EnergyPoint>& p
         error = lineRef(p.back().line) + "energies do not rise with the channel";
         return std::nullopt;
     }
-    const double tolerance = 0.05 * step + 0.5 * std::pow(10.0, -decimals);
-    std::size_t worst = 0;
-    auto fits = [&](const std::vector<double>& c) {
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            if (std::fabs(calibrationEnergy(c, p[i].channel) - p[i].energy) > tolerance) {
-                worst = i;
-                return false;
-            }
-        }
-        return true;
-    };
-    if (auto line = polynomialThrough(p, {0, p.size() - 1}); fits(line))
-        return line;
-    if (p.size() >= 3) {
-        if (auto parabola = polynomialThrough(p, {0, p.size() / 2, p.size() - 1}); fits(parabola))
-            return parabola;
-    }
-    error = lineRef(p[worst].line) + "the energies do not follow a calibration line or parabola";
+    std::vector<CalibrationPoint> points;
+    points.reserve(p.size());
+    for (const EnergyPoint& e : p)
+        points.push_back({e.channel, e.energy, 0.05 * step + e.halfDigit});
+    const CalibrationFit fit = fitLineOrParabola(points);
+    if (fit.coefficients)
+        return fit.coefficients;
+    error = lineRef(p[fit.worst].line) + "the energies do not follow a calibration line or parabola";
     return std::nullopt;
 }
 
 struct CsvReader {
     SpectrumRecord record;
     bool calibrationGiven = false;
+    bool nominal = false;
     std::string error;
 
     bool metaLine(std::string_view line, std::size_t index)
@@ -169,6 +141,10 @@ struct CsvReader {
         }
         if (f.empty())
             return true;
+        if (trimmed(line) == kNominalCalibrationRemark) {
+            nominal = true;
+            return true;
+        }
         const std::string key = lower(f[0]);
         auto number = [&](std::size_t i, double& out, const char* what) {
             const auto v = i < f.size() ? parseReal(f[i]) : std::nullopt;
@@ -185,6 +161,8 @@ struct CsvReader {
                 if (k == "live time (s)" && !number(i + 1, record.liveTime, "live time"))
                     return false;
                 if (k == "real time (s)" && !number(i + 1, record.realTime, "real time"))
+                    return false;
+                if (k == "preset time (s)" && !number(i + 1, record.presetTime, "preset time"))
                     return false;
                 if (k == "start") {
                     record.start = parseIsoDateTime(f[i + 1]);
@@ -272,18 +250,31 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
     std::vector<std::size_t> rowLines;
     const auto lines = splitLines(text);
     std::vector<std::string> fields;
+    std::vector<std::string> notes;
+    // '#' lines after the counts: the end of this spectrum, or the start of a second one.
+    std::vector<std::size_t> trailing;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = trimmed(lines[i]);
         if (line.empty())
             continue;
         if (line.front() == '#') {
-            if (!reader.metaLine(line.substr(1), i))
+            if (!rows.empty())
+                trailing.push_back(i);
+            else if (!reader.metaLine(line.substr(1), i))
                 return formatRefusal(reader.error);
             continue;
         }
         if (!splitCsv(line, fields))
             return formatRefusal(lineRef(i) + "a quote is not closed");
         if (!allNumbers(fields)) {
+            const bool header = std::all_of(fields.begin(), fields.end(),
+                                            [](const std::string& f) { return columnNamed(f).has_value(); });
+            if (!rows.empty() && header) {
+                const std::size_t start = trailing.empty() ? i : trailing.front();
+                notes.push_back("a second spectrum starts at line " + std::to_string(start + 1) + "; only one is read");
+                trailing.clear();
+                break;
+            }
             if (!columns.empty() || !rows.empty())
                 return formatRefusal(lineRef(i) + (rows.empty() ? "a second header line" : "a value is not a number"));
             for (const auto& name : fields) {
@@ -296,9 +287,16 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
         }
         if (rows.size() == kMaxRecordChannels)
             return formatRefusal(lineRef(i) + "more than " + std::to_string(kMaxRecordChannels) + " channels");
+        for (const std::size_t k : trailing) // a '#' line among the counts still belongs to them
+            if (!reader.metaLine(trimmed(lines[k]).substr(1), k))
+                return formatRefusal(reader.error);
+        trailing.clear();
         rows.push_back(fields);
         rowLines.push_back(i);
     }
+    for (const std::size_t k : trailing)
+        if (!reader.metaLine(trimmed(lines[k]).substr(1), k))
+            return formatRefusal(reader.error);
     if (rows.empty())
         return formatRefusal("no counts");
 
@@ -321,7 +319,6 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
 
     SpectrumRecord& rec = reader.record;
     std::vector<EnergyPoint> energies;
-    int decimals = 0;
     std::optional<double> nextChannel;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string why;
@@ -348,8 +345,7 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
                     rec.counts.assign(static_cast<std::size_t>(ch), 0); // channels below the first are empty
                 nextChannel = ch + 1;
             } else {
-                decimals = std::max(decimals, decimalsOf(v));
-                energies.push_back({0, *parseReal(v), rowLines[r]});
+                energies.push_back({0, *parseReal(v), halfLastDigit(v), rowLines[r]});
             }
         }
         if (!energies.empty())
@@ -358,16 +354,19 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
     if (rec.counts.size() > kMaxRecordChannels)
         return formatRefusal("more than " + std::to_string(kMaxRecordChannels) + " channels");
     if (!reader.calibrationGiven) {
-        const auto fitted = fitEnergies(energies, decimals, error);
+        const auto fitted = fitEnergies(energies, error);
         if (!fitted)
             return formatRefusal(error);
         rec.calibration = *fitted;
     }
     if (std::string why = checkRecord(rec); !why.empty())
         return formatRefusal(why);
+    if (reader.nominal)
+        dropNominalCalibration(rec);
     FormatReadResult out;
     out.ok = true;
     out.spectra.push_back(std::move(rec));
+    out.notes = std::move(notes);
     return out;
 }
 
@@ -380,19 +379,25 @@ EncodeResult encodeCsv(std::span<const SpectrumRecord> records)
 
     const std::string eol = "\r\n";
     std::string out = "# Live time (s)," + fixedText(r.liveTime) + ",Real time (s)," + fixedText(r.realTime);
+    if (r.presetTime > 0)
+        out += ",Preset time (s)," + fixedText(r.presetTime);
     if (r.start)
         out += ",Start," + isoDateTime(*r.start);
     out += eol;
+    bool nominal = false;
+    const std::vector<double> calibration = calibrationToWrite(r, nominal);
     // The energy column only when every energy is a number a reader can take back.
-    bool calibrated = !r.calibration.empty();
+    bool calibrated = !calibration.empty();
     for (std::size_t i = 0; calibrated && i < r.counts.size(); ++i)
-        calibrated = std::isfinite(calibrationEnergy(r.calibration, static_cast<double>(i)));
-    if (!r.calibration.empty()) {
+        calibrated = std::isfinite(calibrationEnergy(calibration, static_cast<double>(i)));
+    if (!calibration.empty()) {
         out += "# Calibration (keV)";
-        for (const double c : r.calibration)
+        for (const double c : calibration)
             out += "," + realText(c);
         out += eol;
     }
+    if (nominal)
+        out += "# " + std::string(kNominalCalibrationRemark) + eol;
     if (!r.sampleId.empty())
         out += "# Sample ID," + quoted(r.sampleId) + eol;
     if (!r.title.empty())
@@ -401,7 +406,7 @@ EncodeResult encodeCsv(std::span<const SpectrumRecord> records)
     for (std::size_t i = 0; i < r.counts.size(); ++i) {
         out += std::to_string(i) + ",";
         if (calibrated)
-            out += fixed4(calibrationEnergy(r.calibration, static_cast<double>(i))) + ",";
+            out += fixed4(calibrationEnergy(calibration, static_cast<double>(i))) + ",";
         out += std::to_string(r.counts[i]) + eol;
     }
     return encodedText(out, std::move(notes));

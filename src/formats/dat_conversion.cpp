@@ -39,6 +39,22 @@ double decimalOf(float f)
     return ec == std::errc() ? parseReal(std::string_view(buf.data(), end)).value_or(f) : f;
 }
 
+// Whether a line puts both ends of a .dat spectrum of `channels` channels
+// within 5 % of the full scale of where this analyser's nominal scale puts
+// them: an operator's own calibration of this analyser, not another
+// analyser's scale, whose channels the fixed windows would misread.
+bool nearAnalyserScale(const std::vector<double>& line, int channels)
+{
+    if (channels <= 0 || !(line[1] > 0) || !std::isfinite(static_cast<float>(line[0])) ||
+        !std::isfinite(static_cast<float>(line[1])))
+        return false;
+    const double nominalGain = kNominalFullScaleKeV / channels;
+    const double slack = 0.05 * kNominalFullScaleKeV;
+    const double low = line[0] - 0.5 * line[1];
+    const double high = line[0] + (channels - 0.5) * line[1];
+    return std::fabs(low) <= slack && std::fabs(high - channels * nominalGain) <= slack;
+}
+
 } // namespace
 
 int datChannelsFor(std::size_t n)
@@ -58,8 +74,14 @@ DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
     SpectrumHeader& h = out.header;
     setHeaderText(h.maker, kMakerText);
 
-    if (!record.calibration.empty()) {
-        const RebinResult rebinned = rebinToAnalyserScale(record.counts, record.calibration);
+    // A line near this analyser's scale over at most 4096 channels is what a
+    // .dat file holds and the analysis reads right: the channels stay as they
+    // are (padded with empty ones to a size a .dat file has), so a spectrum
+    // is not changed by converting it.
+    const bool keep = purpose == DatPurpose::view && record.edges.empty() && record.calibration.size() == 2 &&
+                      nearAnalyserScale(record.calibration, datChannelsFor(record.channels()));
+    if (!record.calibration.empty() && !keep) {
+        const RebinResult rebinned = rebinRecordToAnalyserScale(record);
         if (!rebinned.ok) {
             c.reason = rebinned.reason;
             return c;
@@ -92,6 +114,11 @@ DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
         out.counts.resize(static_cast<std::size_t>(channels), 0);
         if (static_cast<std::size_t>(channels) != record.channels())
             out.notes.push_back(Format("padded from %zu to %d channels with empty ones", record.channels(), channels));
+        if (!record.calibration.empty()) {
+            h.calibMarker = 0.0f;
+            h.calibGain = static_cast<float>(record.calibration[1]);
+            h.calibOffset = static_cast<float>(record.calibration[0]);
+        }
     }
     h.channels = static_cast<std::int16_t>(out.counts.size());
 
@@ -105,6 +132,7 @@ DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
     }
     h.liveTime = tenths(record.liveTime);
     h.realTime = tenths(record.realTime);
+    h.presetTime = tenths(record.presetTime);
     putText(h.comment, record.title, "comment", out.notes);
     putText(h.sampleId, record.sampleId, "sample ID", out.notes);
     c.ok = true;
@@ -117,6 +145,7 @@ SpectrumRecord recordFromDat(const SpectrumHeader& header, std::span<const std::
     r.counts.assign(counts.begin(), counts.end());
     r.liveTime = header.liveTime / 10.0;
     r.realTime = header.realTime / 10.0;
+    r.presetTime = header.presetTime / 10.0;
     if (header.calibMarker != 1.0f && std::isfinite(header.calibGain) && std::isfinite(header.calibOffset))
         r.calibration = trimCalibration({decimalOf(header.calibOffset), decimalOf(header.calibGain)});
     const DateTime start{header.acqYear, header.acqMonth,  header.acqDay,

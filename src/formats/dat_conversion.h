@@ -31,13 +31,18 @@ struct DatConversion {
 // needs this analyser's energy scale and so a calibration.
 enum class DatPurpose { view, analysis };
 
-// A calibrated spectrum is rebinned onto this analyser's 2048 channels
-// (rebinToAnalyserScale) and its header says 1.015625 keV per channel from
-// 0.5078125 keV, the middle of channel 0. Without a calibration: for the view
-// it keeps its own channels, padded with empty ones to what a .dat file holds
-// (256, or a multiple of 512 up to 4096) and refused above 4096; for the
-// analysis it is refused. Times go to 0.1 s, texts are cut to 31 bytes
-// (never inside a character); each change is a note.
+// For the view (and a .dat file) a spectrum of at most 4096 channels with a
+// linear calibration whose ends lie within 5 % of the full scale of this
+// analyser's nominal ones (an operator's calibration of this analyser), or
+// with none, keeps its channels and calibration,
+// padded with empty channels to what a .dat file holds (256, or a multiple
+// of 512); without a calibration more than 4096 channels are refused. Any
+// other calibrated spectrum (a curve, channel edges, more channels), and
+// every calibrated one for the analysis, is rebinned onto this analyser's
+// 2048 channels (rebinToAnalyserScale) and its header says 1.015625 keV per
+// channel from 0.5078125 keV, the middle of channel 0; the analysis refuses
+// a spectrum without calibration. Times go to 0.1 s, texts are cut to 31
+// bytes (never inside a character); each change is a note.
 DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose);
 
 // A spectrum of our own as a record: its linear calibration when the header

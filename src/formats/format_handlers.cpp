@@ -69,7 +69,7 @@ void Import1Click(SharedState& s, Form& f)
         f.Edit1.text = "Import: " + file.reason;
         return;
     }
-    std::vector<std::string> notes;
+    std::vector<std::string> notes = file.notes;
     const SpectrumRecord& record = chosenRecord(file.spectra, f, notes);
     DatConversion c = datFromRecord(record, DatPurpose::view);
     if (!c.ok) {

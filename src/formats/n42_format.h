@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "formats/encode_result.h"
 #include "formats/spectrum_record.h"
@@ -41,10 +42,23 @@ N42Instrument unknownInstrument();
 // calibration is the EnergyCalibration its energyCalibrationReference names,
 // which must give CoefficientValues; without a reference it has none.
 // Remarks "Title: ..." and "Sample ID: ..." give the texts.
+// Remarks are read under the document, RadInstrumentInformation,
+// RadMeasurement and Spectrum, the nearer one winning: "Title: ..." is the
+// comment (else any other remark), "Sample ID: ..." or "SampleID: ..." the
+// sample ID, "Preset time: ... s" the preset. EnergyBoundaryValues (lower
+// channel edges) give a line or parabola when one fits them, else the
+// edges themselves.
 FormatReadResult readN42(std::span<const std::uint8_t> bytes);
 
-// Every record is written; each must have a start date and time, which the
-// schema requires and we will not make up.
+// Whether a text fits the schema's NonBlankString pattern, and the nearest
+// text that does (punctuation outside the one run allowed made spaces).
+bool fitsNonBlankPattern(std::string_view text);
+std::string nonBlankText(std::string_view text);
+
+// Every record is written, each with an EnergyCalibration (three
+// CoefficientValues; a cubic as channel edges), an uncalibrated one with the
+// nominal scale and its remark; each must have a start date and time and a
+// real time above 0, which the schema requires and we will not make up.
 EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrument& instrument);
 
 } // namespace detkit

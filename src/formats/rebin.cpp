@@ -57,10 +57,6 @@ RebinResult rebinByEnergy(std::span<const std::int32_t> counts, std::span<const 
         r.reason = "no energy calibration";
         return r;
     }
-    if (targetChannels <= 0 || !(keVPerChannel > 0)) {
-        r.reason = "no target scale";
-        return r;
-    }
     // Edge i lies between channels i - 1 and i, at channel position i - 0.5.
     std::vector<double> edges(counts.size() + 1);
     for (std::size_t i = 0; i < edges.size(); ++i) {
@@ -75,6 +71,27 @@ RebinResult rebinByEnergy(std::span<const std::int32_t> counts, std::span<const 
         }
     }
 
+    return rebinEdges(counts, edges, targetChannels, keVPerChannel);
+}
+
+RebinResult rebinEdges(std::span<const std::int32_t> counts, std::span<const double> edges, int targetChannels,
+                       double keVPerChannel)
+{
+    RebinResult r;
+    if (targetChannels <= 0 || !(keVPerChannel > 0)) {
+        r.reason = "no target scale";
+        return r;
+    }
+    if (edges.size() != counts.size() + 1) {
+        r.reason = "the channel edges do not match the channels";
+        return r;
+    }
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (!std::isfinite(edges[i]) || (i > 0 && !(edges[i] > edges[i - 1]))) {
+            r.reason = "the channel edges do not rise over channel " + std::to_string(i == 0 ? 0 : i - 1);
+            return r;
+        }
+    }
     CumulativeCounts cumulative(counts, edges);
     r.counts.resize(static_cast<std::size_t>(targetChannels));
     std::int64_t previous = cumulative.below(0.0);
@@ -98,6 +115,13 @@ RebinResult rebinByEnergy(std::span<const std::int32_t> counts, std::span<const 
 RebinResult rebinToAnalyserScale(std::span<const std::int32_t> counts, std::span<const double> calibration)
 {
     return rebinByEnergy(counts, calibration, kAnalyserChannels, kAnalyserKeVPerChannel);
+}
+
+RebinResult rebinRecordToAnalyserScale(const SpectrumRecord& record)
+{
+    if (!record.edges.empty())
+        return rebinEdges(record.counts, record.edges, kAnalyserChannels, kAnalyserKeVPerChannel);
+    return rebinToAnalyserScale(record.counts, record.calibration);
 }
 
 } // namespace detkit

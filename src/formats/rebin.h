@@ -35,7 +35,15 @@ struct RebinResult {
 RebinResult rebinByEnergy(std::span<const std::int32_t> counts, std::span<const double> calibration, int targetChannels,
                           double keVPerChannel);
 
+// The same from the energy of every channel edge (counts.size() + 1 of
+// them, rising) instead of a calibration.
+RebinResult rebinEdges(std::span<const std::int32_t> counts, std::span<const double> edges, int targetChannels,
+                       double keVPerChannel);
+
 // Onto this analyser's scale (kAnalyserChannels of kAnalyserKeVPerChannel).
 RebinResult rebinToAnalyserScale(std::span<const std::int32_t> counts, std::span<const double> calibration);
+// A record onto this analyser's scale: by its edges when it has them.
+struct SpectrumRecord;
+RebinResult rebinRecordToAnalyserScale(const SpectrumRecord& record);
 
 } // namespace detkit

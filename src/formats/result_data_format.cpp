@@ -68,7 +68,25 @@ class ResultDataReader {
         if (!take(*foreground_, MeasurementClass::foreground, r) ||
             (background_ && !take(*background_, MeasurementClass::background, r)))
             return formatRefusal(error_);
-        r.spectra.front().start = start_;
+        // The first StartTime dates the sample; a later one before the
+        // background dates the background.
+        // Each spectrum is dated by the last StartTime before it, unless the
+        // spectrum before it took that one; a sample with none before it
+        // takes the first one left (a writer that puts the times after).
+        const bool backgroundFirst = background_ && backgroundSeenFirst_;
+        std::optional<std::size_t> sampleStart, backgroundStart;
+        if (foregroundStarts_ > 0 && !(backgroundFirst && backgroundStarts_ == foregroundStarts_))
+            sampleStart = foregroundStarts_ - 1;
+        if (background_ && backgroundStarts_ > 0 && !(!backgroundFirst && foregroundStarts_ == backgroundStarts_))
+            backgroundStart = backgroundStarts_ - 1;
+        if (!sampleStart)
+            for (std::size_t i = 0; i < starts_.size() && !sampleStart; ++i)
+                if (i != backgroundStart)
+                    sampleStart = i;
+        if (sampleStart)
+            r.spectra.front().start = starts_[*sampleStart];
+        if (backgroundStart)
+            r.spectra.back().start = starts_[*backgroundStart];
         r.spectra.front().sampleId = sampleId_;
         r.ok = true;
         return r;
@@ -114,13 +132,18 @@ class ResultDataReader {
             } else if (name == QLatin1String("StartTime")) {
                 const std::string t = std::string(trimmed(text()));
                 if (!t.empty()) {
-                    start_ = parseIsoDateTime(t);
-                    if (!start_)
+                    const auto start = parseIsoDateTime(t);
+                    if (!start)
                         fail("StartTime '" + t + "' is not a date and time");
+                    else
+                        starts_.push_back(*start);
                 }
             } else if (name == QLatin1String("EnergySpectrum") && !foreground_) {
+                foregroundStarts_ = starts_.size();
                 foreground_ = spectrum();
             } else if (name == QLatin1String("BackgroundEnergySpectrum") && !background_) {
+                backgroundStarts_ = starts_.size();
+                backgroundSeenFirst_ = !foreground_;
                 background_ = spectrum();
             } else {
                 xml_.skipCurrentElement();
@@ -244,7 +267,10 @@ class ResultDataReader {
     std::string error_;
     std::optional<RawSpectrum> foreground_;
     std::optional<RawSpectrum> background_;
-    std::optional<DateTime> start_;
+    std::vector<DateTime> starts_;     // every StartTime, in the order of the file
+    std::size_t foregroundStarts_ = 0; // how many came before the sample
+    std::size_t backgroundStarts_ = 0; // how many came before the background
+    bool backgroundSeenFirst_ = false;
     std::string sampleId_;
 };
 
@@ -285,6 +311,19 @@ void writeSpectrum(QXmlStreamWriter& w, const char* tag, const SpectrumRecord& r
         element(w, "DataPoint", std::to_string(c));
     w.writeEndElement();
     w.writeEndElement();
+}
+
+// The StartTime and EndTime pair that dates the spectrum after it.
+void writeTimes(QXmlStreamWriter& w, const SpectrumRecord& r)
+{
+    if (!r.start)
+        return;
+    element(w, "StartTime", isoDateTime(*r.start));
+    constexpr double kCentury = 100.0 * 365.25 * 86400.0; // past this the end is no date worth writing
+    if (r.realTime < kCentury) {
+        const auto seconds = static_cast<std::int64_t>(std::llround(r.realTime));
+        element(w, "EndTime", isoDateTime(addSeconds(*r.start, seconds)));
+    }
 }
 
 } // namespace
@@ -329,17 +368,15 @@ EncodeResult encodeResultData(std::span<const SpectrumRecord> records)
     element(w, "Note", "");
     w.writeEndElement();
     bool rounded = false;
-    if (foreground->start) {
-        element(w, "StartTime", isoDateTime(*foreground->start));
-        constexpr double kCentury = 100.0 * 365.25 * 86400.0; // past this the end is no date worth writing
-        if (foreground->realTime < kCentury) {
-            const auto seconds = static_cast<std::int64_t>(std::llround(foreground->realTime));
-            element(w, "EndTime", isoDateTime(addSeconds(*foreground->start, seconds)));
-        }
-    }
+    writeTimes(w, *foreground);
     writeSpectrum(w, "EnergySpectrum", *foreground, rounded);
-    if (background != nullptr)
+    if (background != nullptr) {
+        // The background's own pair, after the sample's: a reader that takes
+        // only the first pair still dates the sample right.
+        if (foreground->start)
+            writeTimes(w, *background);
         writeSpectrum(w, "BackgroundEnergySpectrum", *background, rounded);
+    }
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();

@@ -1,5 +1,7 @@
 #include "formats/spe_format.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -10,6 +12,7 @@ namespace detkit {
 namespace {
 
 constexpr std::string_view kSampleIdRemark = "SAMPLE ID# ";
+constexpr std::string_view kPresetRemark = "PRESET TIME# "; // seconds
 
 struct Block {
     std::string_view name;
@@ -103,6 +106,7 @@ struct SpeReader {
     SpectrumRecord record;
     std::vector<double> enerFit;
     std::vector<double> mcaCal;
+    bool nominal = false;
     std::string error;
 
     bool data(const Block& b)
@@ -193,12 +197,23 @@ struct SpeReader {
         return true;
     }
 
+    // "offset gain [quadratic ...]": as many terms as the writer fitted.
     bool enerFitBlock(const Block& b)
     {
         const auto k = firstContent(b);
         if (!k)
             return true;
-        return numbersLine(b, *k, enerFit, 2, "$ENER_FIT needs \"offset gain\"");
+        const auto tokens = splitWhitespace(b.lines[*k]);
+        enerFit.clear();
+        for (const auto token : tokens) {
+            const auto v = parseReal(token);
+            if (!v || enerFit.size() == 16) {
+                error = lineRef(lineOf(b, *k)) + "$ENER_FIT needs \"offset gain\" and optional higher terms";
+                return false;
+            }
+            enerFit.push_back(*v);
+        }
+        return true;
     }
 
     bool mcaCalBlock(const Block& b)
@@ -255,6 +270,10 @@ struct SpeReader {
             const auto t = trimmed(line);
             if (t.substr(0, kSampleIdRemark.size()) == kSampleIdRemark)
                 record.sampleId = std::string(trimmed(t.substr(kSampleIdRemark.size())));
+            else if (t.substr(0, kPresetRemark.size()) == kPresetRemark)
+                record.presetTime = parseReal(t.substr(kPresetRemark.size())).value_or(0);
+            else if (t == kNominalCalibrationRemark)
+                nominal = true;
         }
     }
 
@@ -264,6 +283,19 @@ struct SpeReader {
         return false;
     }
 };
+
+// Whether two calibrations give the same energy, to a millionth, at every
+// channel edge: the same polynomial written with other terms or digits.
+bool sameEnergies(const std::vector<double>& a, const std::vector<double>& b, std::size_t channels)
+{
+    for (std::size_t i = 0; i <= channels; ++i) {
+        const double x = static_cast<double>(i) - 0.5;
+        const double ea = calibrationEnergy(a, x), eb = calibrationEnergy(b, x);
+        if (!(std::fabs(ea - eb) <= 1e-6 * std::max({1.0, std::fabs(ea), std::fabs(eb)})))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -318,10 +350,15 @@ FormatReadResult readSpe(std::span<const std::uint8_t> bytes)
 
     // An all-zero block means "not calibrated" to the programs that write one.
     const auto mca = trimCalibration(reader.mcaCal);
-    reader.record.calibration = mca.empty() ? trimCalibration(reader.enerFit) : mca;
+    const auto fit = trimCalibration(reader.enerFit);
+    reader.record.calibration = mca.empty() ? fit : mca;
+    FormatReadResult r;
+    if (!mca.empty() && !fit.empty() && !sameEnergies(mca, fit, reader.record.channels()))
+        r.notes.push_back("$ENER_FIT and $MCA_CAL disagree: the $MCA_CAL calibration is taken");
     if (std::string why = checkRecord(reader.record); !why.empty())
         return formatRefusal(why);
-    FormatReadResult r;
+    if (reader.nominal)
+        dropNominalCalibration(reader.record);
     r.ok = true;
     r.spectra.push_back(std::move(reader.record));
     return r;
@@ -340,6 +377,12 @@ EncodeResult encodeSpe(std::span<const SpectrumRecord> records)
     out += "$SPEC_REM:" + std::string(eol);
     if (!r.sampleId.empty())
         out += textLine(std::string(kSampleIdRemark) + r.sampleId) + eol;
+    if (r.presetTime > 0)
+        out += std::string(kPresetRemark) + fixedText(r.presetTime) + eol;
+    bool nominal = false;
+    const std::vector<double> calibration = calibrationToWrite(r, nominal);
+    if (nominal)
+        out += std::string(kNominalCalibrationRemark) + eol;
     out += "AP# detkit " DETKIT_VERSION + std::string(eol);
     if (r.start) {
         char date[40];
@@ -355,12 +398,16 @@ EncodeResult encodeSpe(std::span<const SpectrumRecord> records)
         out += line;
         out += eol;
     }
-    if (!r.calibration.empty()) {
-        const double offset = r.calibration[0];
-        const double gain = r.calibration.size() > 1 ? r.calibration[1] : 0.0;
-        out += "$ENER_FIT:" + std::string(eol) + realText(offset) + " " + realText(gain) + eol;
+    if (!calibration.empty()) {
+        // "offset gain" and any higher terms: the same polynomial as $MCA_CAL.
+        std::vector<double> fit = calibration;
+        fit.resize(std::max<std::size_t>(fit.size(), 2), 0.0);
+        out += "$ENER_FIT:" + std::string(eol);
+        for (std::size_t k = 0; k < fit.size(); ++k)
+            out += (k == 0 ? "" : " ") + realText(fit[k]);
+        out += eol;
         // At least the quadratic term: the form most readers expect.
-        std::vector<double> terms = r.calibration;
+        std::vector<double> terms = calibration;
         terms.resize(std::max<std::size_t>(terms.size(), 3), 0.0);
         out += "$MCA_CAL:" + std::string(eol) + std::to_string(terms.size()) + eol;
         for (const double t : terms)

@@ -31,6 +31,8 @@ std::string describeRecord(const SpectrumRecord& r)
         out += "acquired:    unknown\n";
     out += Format("live time:   %.1f s\n", r.liveTime);
     out += Format("real time:   %.1f s\n", r.realTime);
+    if (r.presetTime > 0)
+        out += Format("preset time: %.1f s\n", r.presetTime);
     out += "comment:     " + r.title + "\n";
     out += "sample ID:   " + r.sampleId + "\n";
     out += Format("total count: %lld\n", static_cast<long long>(totalCount(r.counts)));
@@ -67,6 +69,8 @@ std::string describeSpectra(const SpectrumFileRead& file, const std::string& pat
             out += std::string("measurement: ") + measurementClassName(r.measurementClass) + "\n";
         out += describeRecord(r);
     }
+    for (const std::string& n : file.notes)
+        out += "note:        " + n + "\n";
     return out;
 }
 
@@ -95,9 +99,13 @@ CommandOutput convertCommand(const std::string& in, const std::string& out, std:
     }
     const N42Instrument instrument = file.dat ? thisAnalyser() : unknownInstrument();
     const SpectrumWrite w = writeSpectra(out, *format, file.spectra, instrument);
+    std::vector<std::string> notes = file.notes;
+    notes.insert(notes.end(), w.notes.begin(), w.notes.end());
+    if (!w.encoded) // the spectrum does not fit the format: about the input, not the output
+        return failure(1, in + ": cannot be written as " + formatName(*format) + ": " + w.reason);
     if (!w.ok)
         return failure(1, out + ": " + w.reason);
-    return {0, {}, notesText(w.notes)};
+    return {0, {}, notesText(notes)};
 }
 
 } // namespace detkit

@@ -93,6 +93,7 @@ SpectrumFileRead fromFormat(SpectrumFormat format, FormatReadResult r)
     out.ok = r.ok;
     out.spectra = std::move(r.spectra);
     out.reason = std::move(r.reason);
+    out.notes = std::move(r.notes);
     return out;
 }
 

@@ -39,6 +39,7 @@ struct SpectrumFileRead {
     // A .dat file as its own reader saw it: header with ROIs and preset time.
     std::optional<ReadResult> dat;
     std::string reason;
+    std::vector<std::string> notes; // the reader's choices ("$MCA_CAL taken ...")
 };
 
 // The bytes of a file named `path` (its extension decides; .n42 and .xml by

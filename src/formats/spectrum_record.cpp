@@ -45,10 +45,32 @@ std::string checkRecord(SpectrumRecord& record)
     for (double c : record.calibration)
         if (!std::isfinite(c))
             return "calibration coefficient is not a finite number";
+    if (!record.edges.empty() && record.edges.size() != record.counts.size() + 1)
+        return "channel edges do not match the channels";
     record.calibration = trimCalibration(std::move(record.calibration));
     if (record.calibration.size() > kMaxCalibrationTerms)
         return "calibration has terms past the cubic";
     return {};
+}
+
+std::vector<double> nominalCalibration(std::size_t channels)
+{
+    if (channels == 0)
+        return {};
+    const double gain = kNominalFullScaleKeV / static_cast<double>(channels);
+    return {gain / 2, gain};
+}
+
+std::vector<double> calibrationToWrite(const SpectrumRecord& record, bool& nominal)
+{
+    nominal = record.calibration.empty() && !record.counts.empty();
+    return nominal ? nominalCalibration(record.channels()) : record.calibration;
+}
+
+void dropNominalCalibration(SpectrumRecord& record)
+{
+    if (trimCalibration(record.calibration) == nominalCalibration(record.channels()))
+        record.calibration.clear();
 }
 
 const char* measurementClassName(MeasurementClass c)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace detkit {
@@ -43,6 +44,11 @@ struct SpectrumRecord {
     std::vector<double> calibration;
     std::string title; // the spectrum's comment
     std::string sampleId;
+    double presetTime = 0; // s; 0 when the file gives none
+    // The energy of every channel edge (channels + 1 of them) when the file
+    // gives edges that no polynomial follows: rebinning uses them, and the
+    // calibration above is only approximate. Empty otherwise.
+    std::vector<double> edges;
     MeasurementClass measurementClass = MeasurementClass::foreground;
 
     std::size_t channels() const { return counts.size(); }
@@ -55,6 +61,7 @@ struct FormatReadResult {
     bool ok = false;
     std::vector<SpectrumRecord> spectra;
     std::string reason;
+    std::vector<std::string> notes; // what the reader chose where the file was ambiguous
 };
 
 FormatReadResult formatRefusal(std::string reason);
@@ -72,6 +79,24 @@ std::int64_t totalCount(std::span<const std::int32_t> counts);
 // finite or has terms past the cubic.
 // Returns the reason, empty when the record is sound. Trims the calibration.
 std::string checkRecord(SpectrumRecord& record);
+
+// A spectrum the operator never calibrated leaves with the analyser's
+// nominal scale (kNominalFullScaleKeV over its channels, E(i) the middle of
+// channel i), so that other programs place its peaks near the right energy;
+// this remark marks it, and a reader that finds the mark with exactly that
+// scale takes the spectrum back as uncalibrated.
+inline constexpr std::string_view kNominalCalibrationRemark =
+    "Nominal calibration: the analyser's scale, no operator calibration";
+inline constexpr double kNominalFullScaleKeV = 2080.0;
+std::vector<double> nominalCalibration(std::size_t channels);
+
+// The calibration a writer puts in the file: the record's own, or the
+// nominal scale (and `nominal` set) when it has none.
+std::vector<double> calibrationToWrite(const SpectrumRecord& record, bool& nominal);
+
+// What a reader does with the mark: drops the calibration when it is exactly
+// the nominal scale of the record's channels.
+void dropNominalCalibration(SpectrumRecord& record);
 
 const char* measurementClassName(MeasurementClass c); // "Foreground", "Background"
 

@@ -79,6 +79,12 @@ ReadResult readSpectrumFile(const std::string& path)
     ReadResult r = parseSpectrumBytes(
         std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
     r.path = path;
+    // Past what the reader counts, the file is something else (or a sparse
+    // giant): its size says more than a count of blocks would.
+    if (r.status == FileReadStatus::tooManyCounts && file.size() > static_cast<qint64>(kFileMaxBytes))
+        r.reason = Format("file is %lld bytes, too large for a spectrum file (at most %zu)",
+                          static_cast<long long>(file.size()),
+                          SpectrumHeader::kSize + 4 * std::size_t{kFileMaxCounts + kFileBlockCounts - 1});
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "formats/spectrum_commands.h"
 #include "formats_test_support.h"
+#include "n42_schema.h"
 #include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
@@ -48,6 +49,8 @@ TEST_F(Commands, InfoOfAFileWithABackgroundDescribesBothAndARefusalGivesItsReaso
     bg.calibration = {0, 2};
     const std::vector<SpectrumRecord> both{smallRecord(), bg};
     ASSERT_TRUE(writeSpectra(at("both.n42"), SpectrumFormat::n42, both, thisAnalyser()).ok);
+    const auto [code, messages] = test::validateN42File(at("both.n42"));
+    EXPECT_EQ(code, 0) << messages;
     const std::string text = spectrumInfoCommand(at("both.n42")).out;
     EXPECT_NE(text.find("measurement: Foreground\nchannels:    8\n"), std::string::npos) << text;
     EXPECT_NE(text.find("measurement: Background\nchannels:    8\ncalibration: 2 keV/ch, offset 0 keV\n"),
@@ -98,6 +101,10 @@ TEST_F(Commands, ConvertWorksBetweenEveryPair)
             const std::string out = at(std::string("out.") + to.ext);
             const CommandOutput c = convertCommand(in, out, to.to);
             ASSERT_EQ(c.exitCode, 0) << c.err;
+            if (to.ext == std::string("n42")) {
+                const auto [code, messages] = test::validateN42File(out);
+                EXPECT_EQ(code, 0) << messages;
+            }
             const SpectrumFileRead back = readAnySpectrumFile(out);
             ASSERT_TRUE(back.ok) << back.reason;
             ASSERT_EQ(back.spectra.size(), 1u);
@@ -119,7 +126,9 @@ TEST_F(Commands, ConvertSaysWhatItCannotDo)
     ASSERT_TRUE(writeSpectra(at("undated.spe"), SpectrumFormat::spe, std::span(&undated, 1), thisAnalyser()).ok);
     const CommandOutput n42 = convertCommand(at("undated.spe"), at("undated.n42"), std::nullopt);
     EXPECT_EQ(n42.exitCode, 1);
-    EXPECT_EQ(n42.err, "detkit: " + at("undated.n42") + ": no start date and time: an N42 file needs one\n");
+    // What the input lacks is said of the input.
+    EXPECT_EQ(n42.err, "detkit: " + at("undated.spe") +
+                           ": cannot be written as N42-2012: no start date and time: an N42 file needs one\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(at("undated.n42"))));
 }
 

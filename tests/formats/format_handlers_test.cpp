@@ -6,6 +6,7 @@
 #include "formats/format_handlers.h"
 #include "formats/spectrum_formats.h"
 #include "formats_test_support.h"
+#include "n42_schema.h"
 #include "spectra/spectrum_header_codec.h"
 #include "support/scripted_dialogs.h"
 
@@ -53,6 +54,8 @@ class FormatHandlers : public ::testing::Test {
         const std::string path = at("pair.n42");
         const std::vector<SpectrumRecord> both{sample, background};
         EXPECT_TRUE(writeSpectra(path, SpectrumFormat::n42, both, thisAnalyser()).ok);
+        const auto [code, messages] = test::validateN42File(path);
+        EXPECT_EQ(code, 0) << messages;
         return path;
     }
 
@@ -175,6 +178,10 @@ TEST_F(FormatHandlers, ExportWritesTheSpectrumOnDisplayInTheFormatChosen)
                   std::vector<std::int32_t>(s.LiveSpectrum.begin(), s.LiveSpectrum.begin() + 1024));
         EXPECT_EQ(back.spectra.at(0).title, "soil");
         EXPECT_EQ(back.spectra.at(0).realTime, 120);
+        if (row.format == SpectrumFormat::n42) {
+            const auto [code, messages] = test::validateN42File(path);
+            EXPECT_EQ(code, 0) << messages;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "formats/result_data_format.h"
 #include "formats/spe_format.h"
 #include "formats_test_support.h"
+#include "n42_schema.h"
 
 namespace detkit {
 namespace {
@@ -50,6 +51,10 @@ TEST(RoundTrip, EveryWriterAndReaderKeepTheWholeRecord)
         ASSERT_TRUE(r.ok) << r.reason << "\n" << textOf(e.bytes);
         ASSERT_EQ(r.spectra.size(), 1u);
         EXPECT_EQ(r.spectra[0], original) << textOf(e.bytes);
+        if (std::string(c.name) == "N42") {
+            const auto [code, messages] = test::validateN42(e.bytes);
+            EXPECT_EQ(code, 0) << messages;
+        }
     }
 }
 
@@ -89,6 +94,7 @@ TEST(RoundTrip, AnUncalibratedSpectrumWithoutTextsStaysSo)
     SpectrumRecord bare;
     bare.counts = {7, 0, 0, 9};
     bare.start = DateTime{2023, 12, 31, 23, 59, 59};
+    bare.realTime = bare.liveTime = 1; // N42 needs a real time
     for (const Codec& c : codecs()) {
         SCOPED_TRACE(c.name);
         const EncodeResult e = c.encode(std::span(&bare, 1));
@@ -126,13 +132,17 @@ TEST(SpeOutput, ATitleBeginningWithADollarStaysATitle)
     EXPECT_EQ(odd.spectra[0].counts, r.counts);
 }
 
-TEST(N42Output, WithoutAStartDateIsRefusedRatherThanMadeUp)
+TEST(N42Output, WithoutAStartDateOrARealTimeIsRefusedRatherThanMadeUp)
 {
     SpectrumRecord r = smallRecord();
     r.start.reset();
     const EncodeResult e = encodeN42(std::span(&r, 1), thisAnalyser());
     EXPECT_FALSE(e.ok);
     EXPECT_EQ(e.reason, "no start date and time: an N42 file needs one");
+
+    r = smallRecord();
+    r.realTime = 0; // the schema wants a real time above zero
+    EXPECT_EQ(encodeN42(std::span(&r, 1), thisAnalyser()).reason, "no real time: an N42 file needs one above 0 s");
 }
 
 TEST(SpeOutput, KeywordsInOrderWithCrLfAndTheFirstLastLine)
@@ -144,7 +154,7 @@ TEST(SpeOutput, KeywordsInOrderWithCrLfAndTheFirstLastLine)
                                         "$DATE_MEA:\r\n05/01/2024 10:20:30\r\n",
                                         "$MEAS_TIM:\r\n3590 3600\r\n",
                                         "$DATA:\r\n0 7\r\n",
-                                        "$ENER_FIT:\r\n0.5 1.25\r\n",
+                                        "$ENER_FIT:\r\n0.5 1.25 0.001\r\n",
                                         "$MCA_CAL:\r\n3\r\n0.5 1.25 0.001 keV\r\n"};
     std::size_t at = 0;
     for (const std::string& k : keys) {
@@ -159,26 +169,13 @@ TEST(SpeOutput, KeywordsInOrderWithCrLfAndTheFirstLastLine)
     }
 }
 
-// Our N42 output against a schema of our own that follows the 2012 schema for
-// every element we write (tests/formats/n42_2012_subset.xsd).
+// Our N42 output against the published schema (the subset only without it).
 class N42Schema : public ::testing::Test {
   protected:
-    // xmllint's verdict: its exit code, and its messages.
     std::pair<int, std::string> validate(const std::vector<std::uint8_t>& document)
     {
-        const QString file = dir.filePath("out.n42");
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(reinterpret_cast<const char*>(document.data()), static_cast<qint64>(document.size()));
-        out.close();
-        QProcess xmllint;
-        xmllint.setProcessChannelMode(QProcess::MergedChannels);
-        xmllint.start("xmllint", {"--noout", "--schema", DETKIT_N42_SCHEMA, file});
-        if (!xmllint.waitForFinished(30000))
-            return {-1, "xmllint did not run (scripts/deps.sh installs libxml2-utils)"};
-        return {xmllint.exitCode(), xmllint.readAll().toStdString()};
+        return test::validateN42(document);
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(N42Schema, OurSampleAndBackgroundDocumentIsValid)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Makes the software centre's screenshots in packaging/screenshots/ with the
+# program's own --screenshot, on the simulated analyser: the main window during
+# an acquisition, and after the analysis of a simulated sample against a
+# simulated background. Usage: scripts/make_screenshots.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+detkit="$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)/src/app/detkit"
+out=packaging/screenshots
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$out"
+
+"$detkit" --simulate=ft232r --autostart --screenshot "$out/acquisition.png" --after-ms 20000
+echo "made $out/acquisition.png"
