@@ -5,7 +5,8 @@
 # replay the fuzzers' corpus. The device and acquisition tests, which run the
 # analyser link on its own thread, run a third time under ThreadSanitizer.
 # Then, with clang, each fuzzer runs for DETKIT_FUZZ_SECONDS (30) seconds and
-# any crash fails the run.
+# any crash fails the run. The register's tests reach a throwaway PostgreSQL
+# server that scripts/with_postgres.sh starts around each ctest run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -17,7 +18,7 @@ echo "== Debug build"
 cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug \
   -DDETKIT_PACKAGE_MAINTAINER="detkit developers <developers@detkit.example>" >/dev/null
 cmake --build build/debug -j"$jobs"
-ctest --test-dir build/debug --output-on-failure -j"$jobs"
+./scripts/with_postgres.sh ctest --test-dir build/debug --output-on-failure -j"$jobs"
 
 echo "== Install and Debian package"
 ./scripts/check_install.sh build/debug
@@ -26,7 +27,7 @@ echo "== Sanitizer build (address, undefined)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_SANITIZE=ON -DDETKIT_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j"$jobs"
+  ./scripts/with_postgres.sh ctest --test-dir build/asan --output-on-failure -j"$jobs"
 
 echo "== ThreadSanitizer build (device and acquisition tests)"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDETKIT_TSAN=ON -DDETKIT_BUILD_BENCH=OFF >/dev/null

@@ -10,6 +10,7 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
 #include "analysis/characteristic_limits.h"
+#include "analysis/interference.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "state/dialogs.h"
 #include "state/form.h"
@@ -24,9 +25,9 @@ std::vector<std::int32_t> spectrum(double continuum, double peaks)
 {
     std::vector<std::int32_t> c(2048);
     for (int i = 0; i < 2048; ++i)
-        c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-            continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
-            peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
+        c[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(continuum * (4000.0 * std::exp(-i / 600.0) + 200.0) +
+                                      peaks * 9000.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)));
     return c;
 }
 
@@ -88,6 +89,58 @@ void BM_CharacteristicLimits(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CharacteristicLimits);
+
+// The same with a reference set applied: the interferers' windows summed
+// too, their own rates solved through the matrix of cross ratios, both
+// caesium windows stripped with the covariance into Cs-137, and the limits
+// of the corrected rows. range(0) references: 1 (K-40), 2 (and U-series), 3 (and Th-series).
+void BM_CorrectedLimits(benchmark::State& state)
+{
+    const std::vector<std::int32_t> sample = spectrum(1.0, 1.0);
+    const std::vector<std::int32_t> background = spectrum(0.5, 0.0);
+    const LimitSettings k;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ChannelWindow windows[3] = {kK40Window, kUSeriesWindow, kThSeriesWindow};
+    // Ratios of the size real references give (U-series into K-40 about 0.7, K-40 into Th about 0.3).
+    const double cross[3][3] = {{1, 0.002, 0.30}, {0.70, 1, 0.45}, {0.50, 0.35, 1}};
+    const double caesium[3][2] = {{0.55, 0.30}, {1.90, 0.60}, {2.20, 0.80}};
+    std::vector<ReferenceRatios> refs(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j)
+            refs[i].into.push_back({cross[i][j], i == j ? 0.0 : 0.01});
+        refs[i].caesium = {SpillRatio{caesium[i][0], 0.01}, SpillRatio{caesium[i][1], 0.008}};
+        refs[i].ownRateUrel = 0.004;
+    }
+    const auto sum = [](const std::vector<std::int32_t>& c, int lo, int hi) {
+        double total = 0;
+        for (int ch = lo; ch <= hi; ++ch)
+            total += c[static_cast<std::size_t>(ch)];
+        return total;
+    };
+    for (auto _ : state) {
+        std::array<WindowMeasurement, 2> m{};
+        for (std::size_t w = 1; w < 3; ++w) {
+            const int lo = 2 * AnalysisWindows[w].lowCh, hi = 2 * AnalysisWindows[w].highCh + 1;
+            m[w - 1] = {
+                sum(sample, lo, hi), 3600, sum(background, lo, hi), 1800, ActivityCoefficients[0][w] / SampleMass,
+                k.coefficientUrel};
+        }
+        std::vector<WindowCounts> own(n);
+        for (std::size_t i = 0; i < n; ++i)
+            own[i] = {sum(sample, windows[i][0], windows[i][1]), sum(background, windows[i][0], windows[i][1])};
+        const auto stripping = solveStripping(refs, own, 3600, 1800);
+        if (!stripping) {
+            state.SkipWithError("no stripping");
+            break;
+        }
+        const CorrectedCaesium c = correctedCaesium(m[0], m[1], *stripping);
+        const auto all = limitsOfRow(c.all, k);
+        benchmark::DoNotOptimize(limitsOfRow(c.part, k));
+        benchmark::DoNotOptimize(limitsOfRow(c.difference, k));
+        benchmark::DoNotOptimize(screeningVerdict(100, *all));
+    }
+}
+BENCHMARK(BM_CorrectedLimits)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // "Bq Calic" as the menu runs it, with its six redraws of the plot.
 void BM_BqCalicHandler(benchmark::State& state)

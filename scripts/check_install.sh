@@ -43,7 +43,7 @@ for f in "${expected[@]}"; do
   grep -q " \./usr/$f\$" <<<"$listing" || { echo "not in $(basename "$deb"): /usr/$f" >&2; exit 1; }
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libftdi1 libqt6widgets6; do
+for lib in libftdi1 libqt6widgets6 libqt6sql6-sqlite; do
   grep -q "$lib" <<<"$depends" || { echo "package does not depend on $lib: $depends" >&2; exit 1; }
 done
 package_version="$(dpkg-deb -f "$deb" Version)"

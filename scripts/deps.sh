@@ -14,6 +14,9 @@ packages=(
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated
   dpkg-dev file                 # cpack -G DEB computes the package's dependencies with them
   lintian                       # the package is checked as Debian checks its own
+  locales  # de_DE.UTF-8, below: a decimal comma the number parsing must ignore
+  libqt6sql6-sqlite libqt6sql6-psql  # the register of measurements: its two back ends
+  postgresql  # test.sh runs the register's tests against a throwaway server (scripts/with_postgres.sh)
 )
 
 # The fuzzers need clang and its libFuzzer runtime; without them test.sh
@@ -32,19 +35,25 @@ wanted=()
 for p in "${optional[@]}"; do
   installed "$p" || wanted+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && [ ${#wanted[@]} -eq 0 ] && exit 0
+# The tests parse numbers under a locale with a decimal comma.
+comma_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'
+}
+[ ${#missing[@]} -eq 0 ] && [ ${#wanted[@]} -eq 0 ] && comma_locale && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
-    [ ${#missing[@]} -eq 0 ] && { echo "not installed (no root or sudo): ${wanted[*]}; fuzzing will be skipped"; exit 0; }
+    [ ${#missing[@]} -eq 0 ] && { echo "not installed (no root or sudo): ${wanted[*]} de_DE.UTF-8; fuzzing will be skipped"; exit 0; }
     echo "need root or sudo to install: ${missing[*]}" >&2
     exit 1
   fi
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
+if [ ${#missing[@]} -ne 0 ] || [ ${#wanted[@]} -ne 0 ]; then
+  $sudo apt-get update -qq
+fi
 if [ ${#missing[@]} -ne 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -53,4 +62,10 @@ if [ ${#wanted[@]} -ne 0 ]; then
   echo "Installing the fuzzers' packages: ${wanted[*]}"
   $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}" ||
     echo "could not install ${wanted[*]}; fuzzing will be skipped"
+fi
+if ! comma_locale; then
+  echo "Generating the de_DE.UTF-8 locale"
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi

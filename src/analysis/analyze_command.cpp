@@ -130,13 +130,9 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     const ResultDetails details = resultDetails(s, *settings);
     if (!details.ok)
         return failure(details.reason);
-    if (!reference) {
-        if (request.json)
-            return {0, resultDetailsJson(details, s), {}};
-        return {0, analysisReport(s) + resultDetailsTable(details), {}};
-    }
+    // The warnings go with every analysis, with or without a reference set.
     const CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
-    if (!corrected.applied)
+    if (reference && !corrected.applied)
         return failure("--interference: " + corrected.reason);
     if (request.json)
         return {0, resultDetailsJson(details, s, correctedDetailsJsonMembers(corrected)), {}};
@@ -145,8 +141,8 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
 
 CommandOutput makeReferenceCommand(const MakeReferenceRequest& request)
 {
-    const ReferenceOutcome made =
-        makeInterferenceReferenceFromFiles(request.k40, request.background, request.uSeries, request.geometry);
+    const ReferenceOutcome made = makeInterferenceReferenceFromFiles(request.k40, request.background, request.uSeries,
+                                                                     request.geometry, request.thSeries);
     if (!made.reference)
         return failure(made.reason);
     if (const std::string refused = writeInterferenceReference(request.output, *made.reference); !refused.empty())
@@ -154,9 +150,13 @@ CommandOutput makeReferenceCommand(const MakeReferenceRequest& request)
     const InterferenceReference& r = *made.reference;
     std::string out = "reference set \"" + r.geometry + "\"" +
                       (r.referenceDate.empty() ? std::string() : ", measured " + r.referenceDate) + "\n";
-    for (const InterfererRatios& i : r.interferers)
-        out += Format("%-8s window %4d-%4d  into Cs-All %.4f +/- %.4f  into Cs-134 %.4f +/- %.4f\n", i.name.c_str(),
+    for (const InterfererRatios& i : r.interferers) {
+        out += Format("%-8s window %4d-%4d  into Cs-All %.4f +/- %.4f  into Cs-134 %.4f +/- %.4f", i.name.c_str(),
                       i.window[0], i.window[1], i.csAll.k, i.csAll.u, i.cs134.k, i.cs134.u);
+        for (const auto& [other, ratio] : i.cross)
+            out += Format("  into %s %.4f +/- %.4f", other.c_str(), ratio.k, ratio.u);
+        out += "\n";
+    }
     out += "written to " + request.output + "\n";
     return {0, out, {}};
 }

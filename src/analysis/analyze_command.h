@@ -35,7 +35,7 @@ struct AnalyzeRequest {
 
 // The four rows as the result block shows them, the coefficient set, the
 // gross and net sums of each window, then the result details; with a
-// reference set, the corrected details and the warnings after them. Exit
+// reference set, the corrected details; the warnings after them. Exit
 // code 0; 1 with one line on stderr when a file is refused or the spectra do
 // not fit the analysis.
 CommandOutput analyzeCommand(const AnalyzeRequest& request);
@@ -57,6 +57,7 @@ struct MakeReferenceRequest {
     std::string uSeries;    // optional: a uranium-series reference
     std::string output;     // the reference set file to write
     std::string geometry;   // container/geometry name
+    std::string thSeries;   // optional: a thorium-series reference
 };
 
 // `detkit --make-reference`: computes the set, writes it, prints the ratios.

@@ -75,6 +75,16 @@ RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part
             {t.a + t.b * p + t.c * p * p + part.u * part.u, t.b + 2.0 * t.c * p, t.c}};
 }
 
+RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part, double covariance)
+{
+    RowEstimate r = differenceEstimate(total, part);
+    if (covariance != 0) {
+        r.u = std::sqrt(std::max(total.u * total.u + part.u * part.u - 2.0 * covariance, 0.0));
+        r.model.a -= 2.0 * covariance;
+    }
+    return r;
+}
+
 std::optional<CharacteristicLimits> limitsOfRow(const RowEstimate& r, const LimitSettings& k)
 {
     return checked(limitsOf(r.y, r.u, r.model, k));

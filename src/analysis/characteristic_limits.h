@@ -88,6 +88,10 @@ RowEstimate windowEstimate(const WindowMeasurement& m, double rateShift = 0, dou
 
 // total - part, the model of differenceLimits below.
 RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part);
+// The same when the two estimates are correlated, `covariance` ((Bq/kg)^2)
+// not changing with the true value: u^2 = u_t^2 + u_p^2 - 2 cov, and the
+// model gains -2 cov. A covariance of 0 gives the plain difference exactly.
+RowEstimate differenceEstimate(const RowEstimate& total, const RowEstimate& part, double covariance);
 
 // The limits of a row; nothing when a figure is not finite.
 std::optional<CharacteristicLimits> limitsOfRow(const RowEstimate& r, const LimitSettings& k);

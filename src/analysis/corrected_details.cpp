@@ -54,43 +54,65 @@ CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& det
     const AnalysisSource& background = s.AnalysisSources[1];
     const double tg = s.mem(1).header.realTime * 0.1;
     const double t0 = background.loaded.header.realTime * 0.1;
-    c.warnings =
-        qualityWarnings({sample.loaded.counts, tg, acquisitionDateOf(sample.loaded.header), background.loaded.counts,
-                         t0, acquisitionDateOf(background.loaded.header), reference.has_value()},
-                        quality);
-    if (!reference)
+    const std::string sampleDate = acquisitionDateOf(sample.loaded.header);
+    c.warnings = qualityWarnings({sample.loaded.counts, tg, sampleDate, background.loaded.counts, t0,
+                                  acquisitionDateOf(background.loaded.header), reference.has_value()},
+                                 quality);
+    // Checked on the figures before and after a correction: either being
+    // implausible says something the operator must know.
+    const auto plausibility = [&](const ResultDetailRow& cs134, const ResultDetailRow& cs137) {
+        return cs134PlausibilityWarning(cs134.limits, cs137.limits, sampleDate, quality);
+    };
+    std::optional<std::string> implausible;
+    if (details.ok)
+        implausible = plausibility(details.rows[1], details.rows[2]);
+    const auto finish = [&] {
+        if (implausible)
+            c.warnings.push_back(*implausible);
         return c;
+    };
+    if (!reference)
+        return finish();
     if (!details.ok) {
         c.reason = details.reason;
-        return c;
+        return finish();
     }
     const InterfererRatios* k40 = reference->find(kK40Interferer);
     if (!k40) {
         c.reason = "the reference set holds no K-40 ratios";
-        return c;
+        return finish();
     }
     checkWindows(*reference, details, c.warnings);
+    if (crossRatiosMissing(*reference))
+        c.warnings.push_back("The reference set holds no ratios between its interferers' windows (a version-1 "
+                             "file): the uranium series is stripped twice; compute the set again");
     c.geometry = reference->geometry;
     c.referenceDate = reference->referenceDate;
 
-    const ResultDetailRow& k40Row = details.rows[3];
-    const WindowCounts k40Counts{k40Row.grossCounts, k40Row.backgroundCounts};
-    const InterfererRatios* u = reference->find(kUSeriesInterferer);
-    const WindowCounts uCounts =
-        u ? WindowCounts{windowSum(sample.loaded.counts, u->window), windowSum(background.loaded.counts, u->window)}
-          : WindowCounts{};
-    std::vector<InterferenceTerm> allTerms{{k40->csAll, k40Counts}};
-    std::vector<InterferenceTerm> partTerms{{k40->cs134, k40Counts}};
-    if (u) {
-        allTerms.push_back({u->csAll, uCounts});
-        partTerms.push_back({u->cs134, uCounts});
-    }
+    // The sample's counts in each interferer's window, in the set's order.
+    std::vector<WindowCounts> windows;
+    for (const InterfererRatios& i : reference->interferers)
+        windows.push_back(i.name == kK40Interferer
+                              ? WindowCounts{details.rows[3].grossCounts, details.rows[3].backgroundCounts}
+                              : WindowCounts{windowSum(sample.loaded.counts, i.window),
+                                             windowSum(background.loaded.counts, i.window)});
     const WindowMeasurement all = measurementOf(details.rows[0]);
     const WindowMeasurement part = measurementOf(details.rows[1]);
+    const std::optional<Stripping> stripping =
+        usable(all) && usable(part) ? solveStripping(strippingRatios(*reference), windows, tg, t0) : std::nullopt;
+    if (!stripping) {
+        c.reason = "a count or ratio out of range, or ratios that leave the stripping with no solution";
+        return finish();
+    }
+    const CorrectedCaesium corrected = correctedCaesium(all, part, *stripping);
     const LimitSettings& k = details.limits;
     const std::optional<CharacteristicLimits> limits[3] = {
-        correctedWindowLimits(all, allTerms, k), correctedWindowLimits(part, partTerms, k),
-        correctedDifferenceLimits(all, allTerms, part, partTerms, k)};
+        limitsOfRow(corrected.all, k), limitsOfRow(corrected.part, k), limitsOfRow(corrected.difference, k)};
+    const InterfererRatios* u = reference->find(kUSeriesInterferer);
+    const InterfererRatios* th = reference->find(kThSeriesInterferer);
+    const auto into = [](const InterfererRatios* i, std::size_t row) {
+        return i ? std::optional(row == 0 ? i->csAll : i->cs134) : std::nullopt;
+    };
     for (std::size_t i = 0; i < 4; ++i) {
         CorrectedRow& row = c.rows[i];
         row.row = details.rows[i];
@@ -99,19 +121,21 @@ CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& det
             continue; // K-40 itself is not corrected
         if (!limits[i]) {
             c.reason = "no corrected limits for " + row.row.name + ": a count or ratio out of range";
-            return c;
+            return finish();
         }
         row.row.limits = *limits[i];
         if (i < 2) {
-            row.k40Ratio = i == 0 ? k40->csAll : k40->cs134;
-            if (u)
-                row.uSeriesRatio = i == 0 ? u->csAll : u->cs134;
+            row.k40Ratio = into(k40, i);
+            row.uSeriesRatio = into(u, i);
+            row.thSeriesRatio = into(th, i);
         }
     }
     c.rows[0].row.verdict = screeningVerdict(details.limitBqPerKg, c.rows[0].row.limits);
     c.verdict = c.rows[0].row.verdict;
     c.applied = true;
-    return c;
+    if (!implausible)
+        implausible = plausibility(c.rows[1].row, c.rows[2].row);
+    return finish();
 }
 
 std::string correctedDetailsTable(const CorrectedDetails& c)
@@ -125,6 +149,8 @@ std::string correctedDetailsTable(const CorrectedDetails& c)
             out += Format("  ratio into %-7s K-40 %.4f +/- %.4f", r.row.name.c_str(), r.k40Ratio->k, r.k40Ratio->u);
             if (r.uSeriesRatio)
                 out += Format(", U-series %.4f +/- %.4f", r.uSeriesRatio->k, r.uSeriesRatio->u);
+            if (r.thSeriesRatio)
+                out += Format(", Th-series %.4f +/- %.4f", r.thSeriesRatio->k, r.thSeriesRatio->u);
             out += "\n";
         }
         std::vector<ResultDetailRow> rows;
@@ -149,7 +175,8 @@ std::string correctedDetailsJsonMembers(const CorrectedDetails& c)
         for (const CorrectedRow& r : c.rows) {
             out += sep;
             out += "    " + resultDetailRowJson(r.row, ratioJson("interference_ratio", r.k40Ratio) +
-                                                           ratioJson("u_series_ratio", r.uSeriesRatio));
+                                                           ratioJson("u_series_ratio", r.uSeriesRatio) +
+                                                           ratioJson("th_series_ratio", r.thSeriesRatio));
             sep = ",\n";
         }
         out += "\n  ]";
@@ -172,7 +199,13 @@ void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
     if (!v.ok || v.sections.empty())
         return;
     const CorrectedDetails c = correctedDetails(s, v.details, reference, quality);
+    // The notes go under the limits; the corrected section is added after
+    // them, since adding a section moves the others.
     std::vector<std::string>& limitsNotes = v.sections.front().notes;
+    if (!c.applied && !c.reason.empty())
+        limitsNotes.push_back("No correction for interference: " + c.reason + ".");
+    for (const std::string& w : c.warnings)
+        limitsNotes.push_back("Warning: " + w + ".");
     if (c.applied) {
         DetailsSection corrected;
         corrected.id = "corrected";
@@ -185,6 +218,8 @@ void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
             std::string k = r.k40Ratio ? Format("%.4f ± %.4f", r.k40Ratio->k, r.k40Ratio->u) : "-";
             if (r.uSeriesRatio)
                 k += Format("; U %.4f ± %.4f", r.uSeriesRatio->k, r.uSeriesRatio->u);
+            if (r.thSeriesRatio)
+                k += Format("; Th %.4f ± %.4f", r.thSeriesRatio->k, r.thSeriesRatio->u);
             corrected.rows.push_back(
                 {r.row.name, k, detailsNumber(l.activity), detailsNumber(l.uncertainty),
                  detailsNumber(l.decisionThreshold),
@@ -192,14 +227,11 @@ void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
                  l.interval ? detailsNumber((*l.interval)[0]) + " – " + detailsNumber((*l.interval)[1]) : "-",
                  l.detected ? "yes" : "no"});
         }
-        corrected.notes.push_back("K-40 itself is not corrected; Cs-137 = Cs-All − Cs-134, both corrected.");
+        corrected.notes.push_back("K-40 itself is not corrected; Cs-137 = Cs-All − Cs-134, both corrected, with "
+                                  "their covariance through the shared stripping.");
         corrected.notes.push_back("Corrected verdict, Cs-134 + Cs-137 (" + v.details.category + "): " + c.verdict);
         v.sections.push_back(std::move(corrected));
-    } else if (!c.reason.empty()) {
-        limitsNotes.push_back("No correction for interference: " + c.reason + ".");
     }
-    for (const std::string& w : c.warnings)
-        limitsNotes.push_back("Warning: " + w + ".");
 }
 
 std::vector<std::string> reportResultLines(const ResultDetails& d, const CorrectedDetails& c)
@@ -211,6 +243,39 @@ std::vector<std::string> reportResultLines(const ResultDetails& d, const Correct
     return {Format("Details Cs-All: %.1f +/- %.1f Bq/Kg", before.activity, before.uncertainty),
             Format("Corrected Cs-All: %.1f +/- %.1f Bq/Kg%s", after.activity, after.uncertainty,
                    after.detected ? "" : " n.d.")};
+}
+
+} // namespace detkit
+
+namespace detkit {
+
+std::vector<std::string> reportWarningLines(const SharedState& s, const std::optional<InterferenceReference>& reference,
+                                            const QualitySettings& quality)
+{
+    if (s.ResultsShown != 1)
+        return {};
+    const CorrectedDetails c = correctedDetails(s, resultDetails(s, {}), reference, quality);
+    const std::size_t width = kReportWarningWidth;
+    std::vector<std::string> lines;
+    for (const std::string& w : c.warnings) {
+        std::string line = "Warning:";
+        std::size_t from = 0;
+        while (from < w.size()) {
+            std::size_t to = w.find(' ', from);
+            if (to == std::string::npos)
+                to = w.size();
+            const std::string word = w.substr(from, to - from);
+            if (line.size() + 1 + word.size() > width) {
+                lines.push_back(line);
+                line = "  " + word; // continued lines indented
+            } else {
+                line += " " + word;
+            }
+            from = to + 1;
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 } // namespace detkit

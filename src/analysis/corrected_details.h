@@ -19,9 +19,10 @@
 namespace detkit {
 
 struct CorrectedRow {
-    ResultDetailRow row;                    // the row's fields, its limits after the correction
-    std::optional<SpillRatio> k40Ratio;     // none for a row that is not a caesium window
-    std::optional<SpillRatio> uSeriesRatio; // none without a U-series reference, too
+    ResultDetailRow row;                     // the row's fields, its limits after the correction
+    std::optional<SpillRatio> k40Ratio;      // none for a row that is not a caesium window
+    std::optional<SpillRatio> uSeriesRatio;  // none without a U-series reference, too
+    std::optional<SpillRatio> thSeriesRatio; // none without a Th-series reference, too
 };
 
 struct CorrectedDetails {
@@ -35,13 +36,15 @@ struct CorrectedDetails {
 };
 
 // For the calculation `details` describes (resultDetails of the same state),
-// corrected with `reference` when there is one; the warnings either way.
+// corrected with `reference` when there is one; the warnings either way
+// (the Cs-134 plausibility check on the figures before and after the correction).
 CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& details,
                                   const std::optional<InterferenceReference>& reference,
                                   const QualitySettings& quality);
 
 // The labelled lines --analyze prints after the result details: the corrected
-// table and verdict when applied, then one "Warning: " line each.
+// table and verdict when applied, then one "Warning: " line each (only those
+// without a set).
 std::string correctedDetailsTable(const CorrectedDetails& c);
 
 // The members the JSON object gains: "corrected_rows" (null when no set was
@@ -58,5 +61,13 @@ void addInterferenceSections(ResultDetailsView& v, const SharedState& s,
 // Two short lines for the printed report, the Cs-All figure of the result
 // details and, labelled, the corrected one; none when nothing was corrected.
 std::vector<std::string> reportResultLines(const ResultDetails& d, const CorrectedDetails& c);
+
+// The warnings of the calculation shown in `s` (the result details with the
+// default settings, corrected with `reference` when there is one) as the
+// printed report carries them: "Warning:" and the text, cut at spaces into
+// lines of at most kReportWarningWidth characters; none without a calculation.
+inline constexpr std::size_t kReportWarningWidth = 48;
+std::vector<std::string> reportWarningLines(const SharedState& s, const std::optional<InterferenceReference>& reference,
+                                            const QualitySettings& quality);
 
 } // namespace detkit

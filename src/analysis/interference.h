@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "analysis/characteristic_limits.h"
 
@@ -33,6 +34,13 @@ inline constexpr ChannelWindow kCs134Window = {744, 841}; // 756-855 keV
 // its end), into which K-40 spills nothing (no K-40 line above 1461 keV).
 inline constexpr ChannelWindow kUSeriesWindow = {1690, 1785}; // 1716-1814 keV
 static_assert(kUSeriesWindow[0] > kK40Window[1], "the U-series window must not overlap the K-40 window");
+// Ac-228's 911.2 and 969.0 keV lines (channels 896.7 and 953.6) with about
+// half a NaI FWHM (35 keV) on each side: 880-1001 keV. Tl-208's 2614.5 keV
+// line lies beyond the 2080 keV range; 583.2 keV sits inside Cs-All.
+inline constexpr ChannelWindow kThSeriesWindow = {866, 985}; // 880-1001 keV
+static_assert(kThSeriesWindow[0] > kCs134Window[1] && kThSeriesWindow[1] < kK40Window[0],
+              "the Th-series window must lie between the Cs-134 and K-40 windows");
+static_assert(kThSeriesWindow[1] < 2048 && kUSeriesWindow[1] < 2048, "the windows must lie inside the spectrum");
 
 // A spill-over ratio and its standard uncertainty (Poisson counting of the
 // reference and its background).
@@ -76,13 +84,58 @@ std::optional<CharacteristicLimits> correctedWindowLimits(const WindowMeasuremen
                                                           std::span<const InterferenceTerm> terms,
                                                           const LimitSettings& k);
 
-// Cs-137 = Cs-All - Cs-134, both corrected, by the model of differenceLimits.
-// The shared interferer counts make the two positively correlated; adding
-// their variances as if independent overstates u, the cautious side.
+// Cs-137 = Cs-All - Cs-134, both corrected, by the model of differenceLimits,
+// the two taken as independent. The analysis uses correctedCaesium below,
+// which adds the covariance of the shared stripping.
 std::optional<CharacteristicLimits> correctedDifferenceLimits(const WindowMeasurement& total,
                                                               std::span<const InterferenceTerm> totalTerms,
                                                               const WindowMeasurement& part,
                                                               std::span<const InterferenceTerm> partTerms,
                                                               const LimitSettings& k);
+
+// Stripping with the full matrix of ratios (the stripping-ratio method of
+// window gamma spectrometry). Each interferer i's reference gives its
+// spill-over S[i][j] = r_n,j / r_n,i into every interferer window j (S[i][i]
+// = 1) and k_i,c into each caesium window c. The sample's net rates r_j in
+// the interferer windows are r_j = sum_i a_i S[i][j]; the own-window rates a
+// solve that 1x1, 2x2 or 3x3 system and the caesium windows lose
+//   s_c = sum_i a_i k_i,c = g_c . r,  with S g_c = k_c.
+// First-order uncertainty, the sample's window rates, the ratios and the
+// caesium windows being independent of each other except that the ratios of
+// one reference share its denominator r_n,i (relative uncertainty rho_i):
+//   ds_c/dr_j = g_c,j, ds_c/dk_i,c = a_i, ds_c/dS[i][j] = -g_c,j a_i,
+//   cov(R_e, R_f) = R_e R_f rho_i^2 for two ratios e != f of reference i.
+// The two caesium windows share the r_j and the ratios, so their shifts are
+// correlated; `covariance` carries that into Cs-137 = Cs-All - Cs-134.
+struct ReferenceRatios {
+    std::vector<SpillRatio> into;      // S[i][j] for every interferer j, in the set's order ({1, 0} at j = i)
+    std::array<SpillRatio, 2> caesium; // k_i into Cs-All, Cs-134
+    double ownRateUrel = 0;            // rho_i: u(r_n,i)/r_n,i on the reference; 0 when unknown
+};
+
+struct Stripping {
+    std::vector<double> rates;     // a_i, count/s
+    std::array<double, 2> shift{}; // s_c for Cs-All, Cs-134, count/s
+    std::array<double, 2> variance{};
+    double covariance = 0; // cov(s_Cs-All, s_Cs-134), (count/s)^2
+};
+
+// Nothing when the numbers of references and windows differ, a figure is not
+// finite, or the ratios make the system singular (two references of one material).
+std::optional<Stripping> solveStripping(std::span<const ReferenceRatios> references,
+                                        std::span<const WindowCounts> sampleWindows, double grossTime,
+                                        double backgroundTime);
+
+// The corrected caesium rows: Cs-All and Cs-134 by windowEstimate with the
+// stripping's shift and variance, Cs-137 their difference with the
+// covariance term:
+//   u^2(Cs-137) = u^2(Cs-All) + u^2(Cs-134) - 2 w_All w_134 cov(s_All, s_134)
+// also in the model u~^2(y~) its limits are found from.
+struct CorrectedCaesium {
+    RowEstimate all;
+    RowEstimate part;
+    RowEstimate difference;
+};
+CorrectedCaesium correctedCaesium(const WindowMeasurement& all, const WindowMeasurement& part, const Stripping& s);
 
 } // namespace detkit

@@ -21,7 +21,7 @@ namespace detkit {
 namespace {
 
 constexpr const char* kFormatTag = "detkit interference reference";
-constexpr int kFormatVersion = 1;
+constexpr int kFormatVersion = 2; // 2: cross ratios, own rates, Th-series
 constexpr int kAnalysisChannels = 2048;
 constexpr qint64 kLargestFile = 1 << 20; // a set is a few hundred bytes
 
@@ -45,18 +45,42 @@ WindowCounts countsOf(const ReferenceSpectrum& ref, const ReferenceSpectrum& bg,
     return {windowSum(ref.counts, w), windowSum(bg.counts, w)};
 }
 
-std::optional<InterfererRatios> ratiosOf(const char* name, ChannelWindow window, const ReferenceSpectrum& ref,
+struct GivenReference {
+    const char* name;
+    ChannelWindow window;
+    const ReferenceSpectrum* spectrum;
+};
+
+// The ratios of one reference into the caesium windows and the windows of
+// every other reference given.
+std::optional<InterfererRatios> ratiosOf(const GivenReference& given, std::span<const GivenReference> all,
                                          const ReferenceSpectrum& bg, std::string& reason)
 {
-    const WindowCounts own = countsOf(ref, bg, window);
-    const auto all = spillOverRatio(countsOf(ref, bg, kCsAllWindow), own, ref.realTime, bg.realTime);
-    const auto part = spillOverRatio(countsOf(ref, bg, kCs134Window), own, ref.realTime, bg.realTime);
-    if (!all || !part) {
-        reason = std::string("the ") + name + " reference shows no clear net counts in its window (channels " +
-                 std::to_string(window[0]) + "-" + std::to_string(window[1]) + ") above the background";
+    const ReferenceSpectrum& ref = *given.spectrum;
+    const WindowCounts own = countsOf(ref, bg, given.window);
+    const auto ratio = [&](ChannelWindow into) {
+        return spillOverRatio(countsOf(ref, bg, into), own, ref.realTime, bg.realTime);
+    };
+    const auto csAll = ratio(kCsAllWindow);
+    const auto cs134 = ratio(kCs134Window);
+    if (!csAll || !cs134) {
+        reason = std::string("the ") + given.name + " reference shows no clear net counts in its window (channels " +
+                 std::to_string(given.window[0]) + "-" + std::to_string(given.window[1]) + ") above the background";
         return std::nullopt;
     }
-    return InterfererRatios{name, window, *all, *part, ref.fileName};
+    InterfererRatios r{given.name, given.window, *csAll, *cs134, ref.fileName, {}, std::nullopt};
+    for (const GivenReference& other : all)
+        if (other.spectrum != given.spectrum)
+            r.cross[other.name] = *ratio(other.window);
+    const double rate = own.gross / ref.realTime - own.background / bg.realTime;
+    r.ownRate = SpillRatio{
+        rate, std::sqrt(own.gross / (ref.realTime * ref.realTime) + own.background / (bg.realTime * bg.realTime))};
+    return r;
+}
+
+int rankOf(const std::string& name)
+{
+    return name == kK40Interferer ? 0 : name == kUSeriesInterferer ? 1 : 2;
 }
 
 QJsonArray windowJson(ChannelWindow w)
@@ -141,6 +165,32 @@ const InterfererRatios* InterferenceReference::find(const std::string& name) con
     return nullptr;
 }
 
+std::vector<ReferenceRatios> strippingRatios(const InterferenceReference& r)
+{
+    std::vector<ReferenceRatios> out;
+    for (const InterfererRatios& i : r.interferers) {
+        ReferenceRatios ref;
+        ref.caesium = {i.csAll, i.cs134};
+        for (const InterfererRatios& j : r.interferers) {
+            const auto cross = i.cross.find(j.name);
+            ref.into.push_back(&j == &i ? SpillRatio{1, 0} : cross != i.cross.end() ? cross->second : SpillRatio{});
+        }
+        if (i.ownRate && i.ownRate->k > 0)
+            ref.ownRateUrel = i.ownRate->u / i.ownRate->k;
+        out.push_back(ref);
+    }
+    return out;
+}
+
+bool crossRatiosMissing(const InterferenceReference& r)
+{
+    for (const InterfererRatios& i : r.interferers)
+        for (const InterfererRatios& j : r.interferers)
+            if (&i != &j && !i.cross.count(j.name))
+                return true;
+    return false;
+}
+
 double windowSum(std::span<const std::int32_t> counts, ChannelWindow window)
 {
     double sum = 0;
@@ -151,34 +201,45 @@ double windowSum(std::span<const std::int32_t> counts, ChannelWindow window)
 }
 
 ReferenceOutcome makeInterferenceReference(const ReferenceSpectrum& k40, const ReferenceSpectrum& background,
-                                           const std::optional<ReferenceSpectrum>& uSeries, const std::string& geometry)
+                                           const std::optional<ReferenceSpectrum>& uSeries, const std::string& geometry,
+                                           const std::optional<ReferenceSpectrum>& thSeries)
 {
     for (const auto& [spectrum, what] : {std::pair{&k40, "K-40 reference"}, std::pair{&background, "background"}})
         if (const std::string problem = spectrumProblem(*spectrum, what); !problem.empty())
             return refused(problem);
+    std::vector<GivenReference> given{{kK40Interferer, kK40Window, &k40}};
     if (uSeries)
-        if (const std::string problem = spectrumProblem(*uSeries, "U-series reference"); !problem.empty())
+        given.push_back({kUSeriesInterferer, kUSeriesWindow, &*uSeries});
+    if (thSeries)
+        given.push_back({kThSeriesInterferer, kThSeriesWindow, &*thSeries});
+    for (std::size_t i = 1; i < given.size(); ++i)
+        if (const std::string problem = spectrumProblem(
+                *given[i].spectrum, given[i].name == kUSeriesInterferer ? "U-series reference" : "Th-series reference");
+            !problem.empty())
             return refused(problem);
     InterferenceReference r;
     r.geometry = geometry;
     r.referenceDate = k40.date;
     r.backgroundDate = background.date;
     std::string reason;
-    const auto k = ratiosOf(kK40Interferer, kK40Window, k40, background, reason);
-    if (!k)
-        return refused(reason);
-    r.interferers.push_back(*k);
-    if (uSeries) {
-        const auto u = ratiosOf(kUSeriesInterferer, kUSeriesWindow, *uSeries, background, reason);
-        if (!u)
+    for (const GivenReference& g : given) {
+        const auto ratios = ratiosOf(g, given, background, reason);
+        if (!ratios)
             return refused(reason);
-        r.interferers.push_back(*u);
+        r.interferers.push_back(*ratios);
     }
+    // Two references of one material give a system with no solution.
+    const std::vector<ReferenceRatios> stripping = strippingRatios(r);
+    const std::vector<WindowCounts> probe(stripping.size(), WindowCounts{1, 0});
+    if (!solveStripping(stripping, probe, 1, 1))
+        return refused("the references' ratios into each other's windows leave no solution: are two of them "
+                       "the same material?");
     return {r, {}};
 }
 
 ReferenceOutcome makeInterferenceReferenceFromFiles(const std::string& k40Path, const std::string& backgroundPath,
-                                                    const std::string& uSeriesPath, const std::string& geometry)
+                                                    const std::string& uSeriesPath, const std::string& geometry,
+                                                    const std::string& thSeriesPath)
 {
     struct Loaded {
         std::optional<DatSpectrum> spectrum;
@@ -193,29 +254,41 @@ ReferenceOutcome makeInterferenceReferenceFromFiles(const std::string& k40Path, 
         into.view = {into.spectrum->counts, h.realTime * 0.1, acquisitionDateOf(h), fileNameOf(path)};
         return {};
     };
-    Loaded k40, background, uSeries;
+    Loaded k40, background, uSeries, thSeries;
     for (const auto& [path, into] : {std::pair{&k40Path, &k40}, std::pair{&backgroundPath, &background}})
         if (const std::string problem = load(*path, *into); !problem.empty())
             return refused(problem);
-    if (!uSeriesPath.empty())
-        if (const std::string problem = load(uSeriesPath, uSeries); !problem.empty())
-            return refused(problem);
-    return makeInterferenceReference(k40.view, background.view,
-                                     uSeriesPath.empty() ? std::nullopt : std::optional(uSeries.view), geometry);
+    for (const auto& [path, into] : {std::pair{&uSeriesPath, &uSeries}, std::pair{&thSeriesPath, &thSeries}})
+        if (!path->empty())
+            if (const std::string problem = load(*path, *into); !problem.empty())
+                return refused(problem);
+    const auto given = [](const std::string& path, const Loaded& l) {
+        return path.empty() ? std::nullopt : std::optional(l.view);
+    };
+    return makeInterferenceReference(k40.view, background.view, given(uSeriesPath, uSeries), geometry,
+                                     given(thSeriesPath, thSeries));
 }
 
 std::string interferenceReferenceJson(const InterferenceReference& r)
 {
     QJsonArray interferers;
-    for (const InterfererRatios& i : r.interferers)
-        interferers.append(
-            QJsonObject{{"name", QString::fromStdString(i.name)},
-                        {"window", windowJson(i.window)},
-                        {"reference_file", QString::fromStdString(i.referenceFile)},
-                        {"ratios", QJsonObject{{"Cs-All", ratioJson(i.csAll)}, {"Cs-134", ratioJson(i.cs134)}}}});
+    for (const InterfererRatios& i : r.interferers) {
+        QJsonObject ratios{{"Cs-All", ratioJson(i.csAll)}, {"Cs-134", ratioJson(i.cs134)}};
+        for (const auto& [other, ratio] : i.cross)
+            ratios.insert(QString::fromStdString(other), ratioJson(ratio));
+        QJsonObject o{{"name", QString::fromStdString(i.name)},
+                      {"window", windowJson(i.window)},
+                      {"reference_file", QString::fromStdString(i.referenceFile)},
+                      {"ratios", ratios}};
+        if (i.ownRate)
+            o.insert("own_net_rate", QJsonObject{{"rate", i.ownRate->k}, {"u", i.ownRate->u}});
+        interferers.append(o);
+    }
     const QJsonObject top{
         {"format", kFormatTag},
-        {"version", kFormatVersion},
+        // A set read from a version-1 file has no cross ratios: it stays version 1, which
+        // says so to the reader, instead of a version 2 that the reader would refuse.
+        {"version", crossRatiosMissing(r) ? 1 : kFormatVersion},
         {"geometry", QString::fromStdString(r.geometry)},
         {"reference_date", QString::fromStdString(r.referenceDate)},
         {"background_date", QString::fromStdString(r.backgroundDate)},
@@ -234,10 +307,12 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
     if (!doc.isObject() || doc.object().value("format").toString() != kFormatTag)
         return refused(std::string("not an interference reference set (no \"format\": \"") + kFormatTag + "\")");
     const QJsonObject top = doc.object();
-    if (top.value("version").toInt(-1) != kFormatVersion)
-        return refused("a reference set of another version than 1");
+    const int version = top.value("version").toInt(-1);
+    if (version != 1 && version != kFormatVersion)
+        return refused("a reference set of another version than 1 or 2");
     Reader read;
     InterferenceReference r;
+    r.version = version;
     r.geometry = read.text(top, "geometry");
     r.referenceDate = read.text(top, "reference_date");
     r.backgroundDate = read.text(top, "background_date", false);
@@ -249,8 +324,11 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
         const QJsonObject o = v.toObject();
         InterfererRatios i;
         i.name = read.text(o, "name");
-        if (i.name != kK40Interferer && i.name != kUSeriesInterferer) {
-            read.fail("an interferer \"" + i.name + "\": only K-40 and U-series are known");
+        const bool known =
+            i.name == kK40Interferer || i.name == kUSeriesInterferer || (i.name == kThSeriesInterferer && version >= 2);
+        if (!known) {
+            read.fail("an interferer \"" + i.name + "\": only K-40, U-series" +
+                      (version >= 2 ? " and Th-series" : " (and Th-series from version 2)") + " are known");
             break;
         }
         if (r.find(i.name)) {
@@ -262,15 +340,38 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
         const QJsonObject ratios = o.value("ratios").toObject();
         i.csAll = read.ratio(ratios, "Cs-All", i.name);
         i.cs134 = read.ratio(ratios, "Cs-134", i.name);
+        // Optional: without it the ratios of this reference count as independent.
+        if (version >= 2 && o.contains("own_net_rate")) {
+            const QJsonObject own = o.value("own_net_rate").toObject();
+            const double rate = own.value("rate").toDouble(-1);
+            const double u = own.value("u").toDouble(-1);
+            if (!(rate > 0) || !std::isfinite(rate) || !(u >= 0) || !std::isfinite(u))
+                read.fail("the " + i.name + " reference's \"own_net_rate\" is missing or not a rate > 0 with u >= 0");
+            i.ownRate = SpillRatio{rate, u};
+        }
         r.interferers.push_back(i);
     }
     if (read.problem.empty() && !r.find(kK40Interferer))
         read.fail("no K-40 ratios (the KCl reference is required)");
+    // From version 2 every reference has its ratio into every other's window.
+    for (InterfererRatios& i : r.interferers) {
+        if (version < 2 || !read.problem.empty())
+            break;
+        const QJsonObject ratios =
+            interferers[static_cast<qsizetype>(&i - r.interferers.data())].toObject().value("ratios").toObject();
+        for (const InterfererRatios& other : r.interferers)
+            if (&other != &i)
+                i.cross[other.name] = read.ratio(ratios, other.name.c_str(), i.name);
+    }
     if (!read.problem.empty())
         return refused("incomplete reference set: " + read.problem);
-    // K-40 first, as the correction lists its terms.
-    std::stable_partition(r.interferers.begin(), r.interferers.end(),
-                          [](const InterfererRatios& i) { return i.name == kK40Interferer; });
+    // K-40, U-series, Th-series, as the correction lists its terms.
+    std::stable_sort(
+        r.interferers.begin(), r.interferers.end(),
+        [](const InterfererRatios& a, const InterfererRatios& b) { return rankOf(a.name) < rankOf(b.name); });
+    std::vector<WindowCounts> probe(r.interferers.size(), WindowCounts{1, 0});
+    if (!solveStripping(strippingRatios(r), probe, 1, 1))
+        return refused("the cross ratios leave the stripping with no solution");
     return {r, {}};
 }
 

@@ -122,4 +122,33 @@ std::vector<std::string> qualityWarnings(const QualityInputs& in, const QualityS
     return warnings;
 }
 
+bool validRelease(const std::string& date, double ratio)
+{
+    return dayOf(date).has_value() && ratio > 0 && std::isfinite(ratio);
+}
+
+std::optional<double> expectedCs134Ratio(const std::string& releaseDate, double releaseRatio, const std::string& date)
+{
+    const auto days = daysBetween(releaseDate, date);
+    if (!days || *days < 0 || !validRelease(releaseDate, releaseRatio))
+        return std::nullopt;
+    const double years = *days / kDaysPerYear;
+    return releaseRatio * std::exp(-std::log(2.0) * years * (1.0 / kCs134HalfLifeYears - 1.0 / kCs137HalfLifeYears));
+}
+
+std::optional<std::string> cs134PlausibilityWarning(const CharacteristicLimits& cs134,
+                                                    const CharacteristicLimits& cs137, const std::string& sampleDate,
+                                                    const QualitySettings& settings)
+{
+    if (!cs134.detected || !cs134.interval)
+        return std::nullopt;
+    const auto ratio = expectedCs134Ratio(settings.releaseDate, settings.releaseRatio, sampleDate);
+    if (!ratio)
+        return std::nullopt;
+    const bool implausible = !cs137.detected || !cs137.interval || (*cs134.interval)[0] > *ratio * (*cs137.interval)[1];
+    if (!implausible)
+        return std::nullopt;
+    return "Cs-134 above what decay since " + settings.releaseDate + " allows: interference or gain drift likely";
+}
+
 } // namespace detkit

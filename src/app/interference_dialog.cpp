@@ -34,6 +34,11 @@ QString ratioText(const SpillRatio& r)
 }
 
 constexpr const char* kBackgroundAgeKey = "Interference/backgroundAgeDays";
+constexpr const char* kReleaseDateKey = "Interference/releaseDate";
+constexpr const char* kReleaseRatioKey = "Interference/releaseRatio";
+
+// The interferers in the table's rows and columns.
+constexpr const char* kInterferers[3] = {kK40Interferer, kUSeriesInterferer, kThSeriesInterferer};
 
 } // namespace
 
@@ -44,12 +49,20 @@ QualitySettings qualitySettingsFrom(const QSettings& settings)
     const int days = settings.value(kBackgroundAgeKey).toInt(&ok);
     if (ok && days >= 0)
         q.maxBackgroundAgeDays = days;
+    const std::string date = settings.value(kReleaseDateKey).toString().toStdString();
+    const double ratio = settings.value(kReleaseRatioKey).toDouble(&ok);
+    if (validRelease(date, q.releaseRatio))
+        q.releaseDate = date;
+    if (ok && validRelease(q.releaseDate, ratio))
+        q.releaseRatio = ratio;
     return q;
 }
 
 void storeQualitySettings(QSettings& settings, const QualitySettings& quality)
 {
     settings.setValue(kBackgroundAgeKey, quality.maxBackgroundAgeDays);
+    settings.setValue(kReleaseDateKey, QString::fromStdString(quality.releaseDate));
+    settings.setValue(kReleaseRatioKey, quality.releaseRatio);
 }
 
 std::string interferenceFolder()
@@ -72,7 +85,7 @@ std::optional<InterferenceReference> storedInterferenceReference(const std::stri
 }
 
 const std::optional<InterferenceReference>& StoredReferenceCache::get(const std::string& folder,
-                                                                     const std::string& container)
+                                                                      const std::string& container)
 {
     const std::string path = referenceSetPath(folder, container);
     FileStamp stamp;
@@ -122,6 +135,7 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     };
     reference_ = fileRow("ReferenceFile", "K-40 reference (KCl):");
     uSeries_ = fileRow("USeriesFile", "U-series reference (optional):");
+    thSeries_ = fileRow("ThSeriesFile", "Th-series reference (optional):");
     background_ = fileRow("BackgroundFile", "Background:");
 
     auto* compute = new QPushButton("Compute", this);
@@ -129,13 +143,17 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     connect(compute, &QPushButton::clicked, this, [this] { computeClicked(); });
     layout->addWidget(compute, 0, Qt::AlignLeft);
 
-    ratios_ = new QTableWidget(2, 3, this);
+    // One row per reference: its window, its ratios into the caesium windows
+    // and into the other references' windows.
+    ratios_ = new QTableWidget(3, 6, this);
     ratios_->setObjectName("Ratios");
-    ratios_->setHorizontalHeaderLabels({"Window (channels)", "k into Cs-All", "k into Cs-134"});
-    ratios_->setVerticalHeaderLabels({kK40Interferer, kUSeriesInterferer});
+    ratios_->setHorizontalHeaderLabels(
+        {"Window (channels)", "k into Cs-All", "k into Cs-134", "into K-40", "into U-series", "into Th-series"});
+    ratios_->setVerticalHeaderLabels({kK40Interferer, kUSeriesInterferer, kThSeriesInterferer});
     ratios_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ratios_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ratios_->setFixedHeight(ratios_->horizontalHeader()->sizeHint().height() + 2 * ratios_->rowHeight(0) + 4);
+    ratios_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ratios_->horizontalHeader()->setStretchLastSection(true);
+    ratios_->setFixedHeight(ratios_->horizontalHeader()->sizeHint().height() + 3 * ratios_->rowHeight(0) + 4);
     layout->addWidget(ratios_);
 
     date_ = new QLabel(this);
@@ -159,6 +177,34 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
         storeQualitySettings(settings_, q);
     });
     ageRow->addRow("Warn when the background is older than the sample by more than:", backgroundAge_);
+    // The release the caesium comes from: a Cs-134 above what decay since
+    // then allows is interference or drift, not caesium.
+    const QualitySettings quality = qualitySettingsFrom(settings_);
+    releaseDate_ = new QLineEdit(QString::fromStdString(quality.releaseDate), this);
+    releaseDate_->setObjectName("ReleaseDate");
+    releaseDate_->setToolTip("YYYY-MM-DD");
+    releaseRatio_ = new QLineEdit(QString::number(quality.releaseRatio), this);
+    releaseRatio_->setObjectName("ReleaseRatio");
+    const auto storeRelease = [this] {
+        QualitySettings q = qualitySettingsFrom(settings_);
+        bool ok = false;
+        const double ratio = releaseRatio_->text().trimmed().toDouble(&ok);
+        const std::string date = releaseDate_->text().trimmed().toStdString();
+        if (!ok || !validRelease(date, ratio)) {
+            say("The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " +
+                    QString::fromStdString(q.releaseDate) + ", " + QString::number(q.releaseRatio) + ".",
+                true);
+            return;
+        }
+        q.releaseDate = date;
+        q.releaseRatio = ratio;
+        storeQualitySettings(settings_, q);
+        say("Release kept for the Cs-134 plausibility check.", false);
+    };
+    connect(releaseDate_, &QLineEdit::editingFinished, this, storeRelease);
+    connect(releaseRatio_, &QLineEdit::editingFinished, this, storeRelease);
+    ageRow->addRow("Release date (Cs-134 plausibility):", releaseDate_);
+    ageRow->addRow("Cs-134/Cs-137 activity ratio at release:", releaseRatio_);
     layout->addLayout(ageRow);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -188,8 +234,9 @@ void InterferenceDialog::computeClicked()
         say("Choose the K-40 reference and its background first.", true);
         return;
     }
-    const ReferenceOutcome r = makeInterferenceReferenceFromFiles(
-        reference_->text().toStdString(), background_->text().toStdString(), uSeries_->text().toStdString(), container);
+    const ReferenceOutcome r =
+        makeInterferenceReferenceFromFiles(reference_->text().toStdString(), background_->text().toStdString(),
+                                           uSeries_->text().toStdString(), container, thSeries_->text().toStdString());
     if (!r.reference) {
         shown_.reset();
         ratios_->clearContents();
@@ -237,15 +284,25 @@ void InterferenceDialog::show(const InterferenceReference& r, const QString& sou
 {
     shown_ = r;
     ratios_->clearContents();
-    for (const InterfererRatios& i : r.interferers) {
-        const int row = i.name == kK40Interferer ? 0 : 1;
+    for (int row = 0; row < 3; ++row) {
+        const InterfererRatios* i = r.find(kInterferers[row]);
+        if (!i) {
+            ratios_->setItem(row, 0, new QTableWidgetItem("none"));
+            continue;
+        }
         ratios_->setItem(row, 0,
-                         new QTableWidgetItem(QString::fromStdString(Format("%d-%d", i.window[0], i.window[1]))));
-        ratios_->setItem(row, 1, new QTableWidgetItem(ratioText(i.csAll)));
-        ratios_->setItem(row, 2, new QTableWidgetItem(ratioText(i.cs134)));
+                         new QTableWidgetItem(QString::fromStdString(Format("%d-%d", i->window[0], i->window[1]))));
+        ratios_->setItem(row, 1, new QTableWidgetItem(ratioText(i->csAll)));
+        ratios_->setItem(row, 2, new QTableWidgetItem(ratioText(i->cs134)));
+        for (int column = 0; column < 3; ++column) {
+            const auto cross = i->cross.find(kInterferers[column]);
+            const QString text = column == row                  ? QString("1")
+                                 : cross != i->cross.end()      ? ratioText(cross->second)
+                                 : r.find(kInterferers[column]) ? QString("not in this set")
+                                                                : QString();
+            ratios_->setItem(row, 3 + column, new QTableWidgetItem(text));
+        }
     }
-    if (!r.find(kUSeriesInterferer))
-        ratios_->setItem(1, 0, new QTableWidgetItem("none"));
     date_->setText(QString::fromStdString(
         "Reference measured: " + (r.referenceDate.empty() ? std::string("unknown date") : r.referenceDate) +
         (r.backgroundDate.empty() ? "" : ", background " + r.backgroundDate)));

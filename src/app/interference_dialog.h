@@ -1,9 +1,12 @@
 #pragma once
 // "Interference references…" (Calic menu): the operator picks a KCl
-// reference spectrum, its background and optionally a uranium-series
-// reference, all counted in one container; the dialog shows the spill-over
-// ratios with their uncertainties and the reference's date, and stores them
+// reference spectrum, its background and optionally a uranium-series and a
+// thorium-series reference, all counted in one container; the dialog shows
+// the spill-over ratios (into the caesium windows and into each other's
+// windows) with their uncertainties and the reference's date, and stores them
 // as the set of that container/geometry name, one file per name in `folder`.
+// It also keeps the quality checks' settings: the background age that warns
+// and the release the Cs-134 plausibility check assumes.
 
 #include <optional>
 #include <string>
@@ -51,7 +54,8 @@ class StoredReferenceCache {
 };
 
 // The quality checks' settings as kept in `settings` (the background age
-// that warns, 30 days unless set).
+// that warns, 30 days unless set; the release date and ratio, 2011-03-11 and
+// 1.0 unless set). A stored value that makes no sense gives its default.
 QualitySettings qualitySettingsFrom(const QSettings& settings);
 void storeQualitySettings(QSettings& settings, const QualitySettings& quality);
 
@@ -81,10 +85,13 @@ class InterferenceDialog : public QDialog {
     QLineEdit* reference_;
     QLineEdit* background_;
     QLineEdit* uSeries_;
+    QLineEdit* thSeries_;
     QTableWidget* ratios_;
     QLabel* date_;
     QLabel* message_;
     QSpinBox* backgroundAge_;
+    QLineEdit* releaseDate_;
+    QLineEdit* releaseRatio_;
 };
 
 } // namespace detkit

@@ -24,6 +24,7 @@
 #include "app/qt_dialogs.h"
 #include "app/qt_options.h"
 #include "app/recovery_settings.h"
+#include "app/register_run.h"
 #include "app/shell.h"
 #include "platform/convert.h"
 
@@ -68,9 +69,9 @@ int reportPdfCommand(char** argv, const detkit::Options& options)
     return detkit::reportPdf(options.reportPdfIn, options.reportPdfOut);
 }
 
-// --analyze's options as the analysis takes them; a mass that is not a
-// number is refused here with the same one line.
-detkit::CommandOutput analyzeRequestOf(const detkit::Options& options)
+// --analyze's options as the analysis takes them, handed to `run`; a mass
+// that is not a number is refused here with the same one line.
+template <typename Run> detkit::CommandOutput analyzeRequestOf(const detkit::Options& options, const Run& run)
 {
     detkit::AnalyzeRequest r;
     r.sample = options.analyzeSample;
@@ -98,19 +99,36 @@ detkit::CommandOutput analyzeRequestOf(const detkit::Options& options)
                     "detkit: --max-background-age needs a whole number of days, not '" + options.maxBackgroundAge +
                         "'\n"};
     }
-    return detkit::analyzeCommand(r);
+    if (!options.releaseDate.empty())
+        r.quality.releaseDate = options.releaseDate;
+    if (!options.releaseRatio.empty()) {
+        try {
+            r.quality.releaseRatio = detkit::StrToFloat(options.releaseRatio);
+        } catch (const detkit::ConversionError&) {
+            r.quality.releaseRatio = -1;
+        }
+    }
+    if (!detkit::validRelease(r.quality.releaseDate, r.quality.releaseRatio))
+        return {1, {}, "detkit: --release-date needs a date YYYY-MM-DD and --release-ratio a number above 0\n"};
+    return run(r);
 }
 
 // --analyze: the window's handlers redraw the plot, whose text needs a GUI
 // application; the offscreen platform needs no display.
-int analyze(char** argv, const detkit::Options& options)
+int analyze(char** argv, const detkit::Options& options, const detkit::RegisterOptions& record)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLoggingCategory::setFilterRules("*.warning=false");
     int argc = 1; // without Qt's options, as for --measure
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    return detkit::printCommandOutput(analyzeRequestOf(options));
+    if (!record.record)
+        return detkit::printCommandOutput(analyzeRequestOf(options, detkit::analyzeCommand));
+    const detkit::ChosenRegister where = detkit::registerOfSettings(record.url);
+    if (!where.error.empty())
+        return detkit::printCommandOutput({2, {}, "detkit: " + where.error + "\n"});
+    return detkit::printCommandOutput(analyzeRequestOf(
+        options, [&](const detkit::AnalyzeRequest& r) { return detkit::analyzeAndRecordCommand(r, where); }));
 }
 
 } // namespace
@@ -122,7 +140,11 @@ int main(int argc, char** argv)
     // a full disk, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
     // Qt's own options go to QApplication, which takes them out of argv itself.
-    const Options options = parseOptions(splitQtOptions(std::vector<std::string>(argv + 1, argv + argc)).ours);
+    std::vector<std::string> args = splitQtOptions(std::vector<std::string>(argv + 1, argv + argc)).ours;
+    const RegisterOptions registerOptions = takeRegisterOptions(args);
+    Options options = parseOptions(args);
+    if (!registerOptions.error.empty())
+        options.error = registerOptions.error;
     if (!options.error.empty()) {
         std::fprintf(stderr, "detkit: %s\n%s", options.error.c_str(), usageText().c_str());
         return 2;
@@ -151,14 +173,16 @@ int main(int argc, char** argv)
         return reportPdfCommand(argv, options);
     if (!options.measure.empty())
         return measure(argv, options);
+    if (registerOptions.list || !registerOptions.exportTo.empty() || !registerOptions.batch.empty())
+        return runRegisterCommand(argv, registerOptions);
     if (!options.analyzeSample.empty())
-        return analyze(argv, options);
+        return analyze(argv, options, registerOptions);
     if (!options.referenceK40.empty()) {
         // Its one line on stderr says why; the file log would only repeat it.
         QLoggingCategory::setFilterRules(QStringLiteral("detkit.files.warning=false"));
         return detkit::printCommandOutput(
             detkit::makeReferenceCommand({options.referenceK40, options.referenceBackground, options.uSeries,
-                                          options.referenceOut, options.container.value_or("")}));
+                                          options.referenceOut, options.container.value_or(""), options.thSeries}));
     }
 
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "acquisition/mca_setup_fields.h"
 #include "platform/convert.h"
+#include "register/register_commands.h"
 
 namespace detkit {
 
@@ -59,7 +60,8 @@ std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Op
 
 bool isAnalyzeDetailOption(const std::string& a)
 {
-    return a == "--json" || a == "--mass" || a == "--limit" || a == "--interference" || a == "--max-background-age";
+    return a == "--json" || a == "--mass" || a == "--limit" || a == "--interference" || a == "--max-background-age" ||
+           a == "--release-date" || a == "--release-ratio";
 }
 
 // --make-reference KCL BACKGROUND OUT: three names, none empty.
@@ -75,14 +77,16 @@ std::string takeMakeReference(const std::vector<std::string>& args, std::size_t&
                : std::string();
 }
 
-// --u-series FILE, --container NAME: the values of --make-reference.
+// --u-series FILE, --th-series FILE, --container NAME: the values of --make-reference.
 std::string takeReferenceDetail(const std::vector<std::string>& args, std::size_t& i, Options& o)
 {
     const std::string& a = args[i];
-    if (i + 1 >= args.size() || (a == "--u-series" && args[i + 1].empty()))
+    if (i + 1 >= args.size() || (a != "--container" && args[i + 1].empty()))
         return a + " needs a value";
     if (a == "--u-series")
         o.uSeries = args[++i];
+    else if (a == "--th-series")
+        o.thSeries = args[++i];
     else
         o.container = args[++i];
     return {};
@@ -105,6 +109,10 @@ std::string takeAnalyzeDetail(const std::vector<std::string>& args, std::size_t&
         o.limit = args[++i];
     else if (a == "--interference")
         o.interference = args[++i];
+    else if (a == "--release-date")
+        o.releaseDate = args[++i];
+    else if (a == "--release-ratio")
+        o.releaseRatio = args[++i];
     else
         o.maxBackgroundAge = args[++i];
     return {};
@@ -156,7 +164,7 @@ Options parseOptions(const std::vector<std::string>& args)
             o.error = takeAnalyze(args, i, o);
         } else if (a == "--make-reference") {
             o.error = takeMakeReference(args, i, o);
-        } else if (a == "--u-series" || a == "--container") {
+        } else if (a == "--u-series" || a == "--th-series" || a == "--container") {
             o.error = takeReferenceDetail(args, i, o);
         } else if (a == "--recalc") {
             o.recalc = true;
@@ -204,12 +212,12 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = "--recalc goes with --analyze or --screenshot --calculate";
     if (o.error.empty() && (o.json || !o.mass.empty() || !o.limit.empty()) && o.analyzeSample.empty())
         o.error = "--json, --mass and --limit go with --analyze";
-    if (o.error.empty() && (!o.interference.empty() || !o.maxBackgroundAge.empty()) && o.analyzeSample.empty())
-        o.error = "--interference and --max-background-age go with --analyze";
-    if (o.error.empty() && !o.maxBackgroundAge.empty() && o.interference.empty())
-        o.error = "--max-background-age goes with --interference";
-    if (o.error.empty() && (!o.uSeries.empty() || o.container) && o.referenceK40.empty())
-        o.error = "--u-series and --container go with --make-reference";
+    if (o.error.empty() &&
+        (!o.interference.empty() || !o.maxBackgroundAge.empty() || !o.releaseDate.empty() || !o.releaseRatio.empty()) &&
+        o.analyzeSample.empty())
+        o.error = "--interference, --max-background-age, --release-date and --release-ratio go with --analyze";
+    if (o.error.empty() && (!o.uSeries.empty() || !o.thSeries.empty() || o.container) && o.referenceK40.empty())
+        o.error = "--u-series, --th-series and --container go with --make-reference";
     return o;
 }
 
@@ -250,15 +258,20 @@ std::string usageText()
            "                        \"Infant foods 50\", \"Drinking water 10\", or a limit in Bq/kg\n"
            "  --interference REF.json\n"
            "                        with --analyze: also print the figures corrected for the K-40 (and\n"
-           "                        U-series) interference of this reference set, and quality warnings\n"
+           "                        U-series, Th-series) interference of this reference set\n"
            "  --max-background-age DAYS\n"
-           "                        with --interference: warn when the background is older than the\n"
+           "                        with --analyze: warn when the background is older than the\n"
            "                        sample by more than DAYS (default 30)\n"
+           "  --release-date DATE   with --analyze: the release the caesium comes from, YYYY-MM-DD\n"
+           "                        (default 2011-03-11), for the Cs-134 plausibility warning\n"
+           "  --release-ratio R     with --analyze: its Cs-134/Cs-137 activity ratio then (default 1.0)\n"
            "  --make-reference KCL BACKGROUND OUT.json\n"
            "                        compute the interference reference set from a KCl spectrum and its\n"
            "                        background (same container), write it to OUT.json and exit\n"
            "  --u-series FILE       with --make-reference: add a uranium-series reference (Bi-214 window)\n"
+           "  --th-series FILE      with --make-reference: add a thorium-series reference (Ac-228 window)\n"
            "  --container NAME      with --make-reference: the container/geometry name of the set\n"
+           + registerUsageText() +
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"

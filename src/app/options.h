@@ -46,14 +46,18 @@ struct Options {
     bool json = false;
     std::string mass;
     std::string limit;
-    // With --analyze: a reference set applied, and the background age that warns.
+    // With --analyze: a reference set applied, the background age that warns,
+    // and the release (date, Cs-134/Cs-137 ratio) the plausibility check assumes.
     std::string interference;
     std::string maxBackgroundAge;
-    // --make-reference KCL BACKGROUND OUT [--u-series FILE] [--container NAME].
+    std::string releaseDate;
+    std::string releaseRatio;
+    // --make-reference KCL BACKGROUND OUT [--u-series FILE] [--th-series FILE] [--container NAME].
     std::string referenceK40;
     std::string referenceBackground;
     std::string referenceOut;
     std::string uSeries;
+    std::string thSeries;
     std::optional<std::string> container;
     std::string error;         // set when the command line is not understood
 };

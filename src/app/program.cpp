@@ -176,6 +176,21 @@ std::vector<std::string> correctedReportLines(const SharedState& s)
     return reportResultLines(details, correctedDetails(s, details, reference, qualitySettingsFrom(settings)));
 }
 
+// The report's lines for the quality warnings of the analysis shown, with or
+// without a stored set.
+std::vector<std::string> warningReportLines(const SharedState& s)
+{
+    const QSettings settings(kSettingsOrganization, kSettingsApplication);
+    return reportWarningLines(s, storedInterferenceReference(interferenceFolder(), s.SampleContainer),
+                              qualitySettingsFrom(settings));
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 } // namespace
 
 void Program::wireAnalysis()
@@ -203,7 +218,9 @@ void Program::wirePrintButtons()
     SharedState& s = *state_;
     Form& f = form_;
     TForm1& w = *window_;
-    w.onClick("PlotLpt", [this, &s, &f] { PlotLptClick(s, f, printer_, correctedReportLines(s)); });
+    w.onClick("PlotLpt", [this, &s, &f] {
+        PlotLptClick(s, f, printer_, joined(correctedReportLines(s), warningReportLines(s)));
+    });
     // The picture is taken with the plot black on white; the grab repaints the
     // paint box from the surfaces as they are then.
     w.onClick("PrintSpec", [this, &s, &f, &w] { PrintSpecClick(s, f, printer_, [&w] { return w.grabClient(); }); });

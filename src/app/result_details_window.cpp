@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTableWidget>
@@ -20,10 +23,13 @@
 #include "app/dava.h"
 #include "app/interference_dialog.h"
 #include "app/qt_dialogs.h"
+#include "app/register_run.h"
 #include "app/result_settings.h"
 #include "display/plot.h"
 #include "platform/convert.h"
 #include "platform/format.h"
+#include "register/register_entry.h"
+#include "register/register_queue.h"
 
 namespace detkit {
 
@@ -148,6 +154,12 @@ void ResultDetailsWindow::build()
     connect(targetEdit_, &QLineEdit::editingFinished, this, [this] { targetEdited(); });
     top->addWidget(assistant);
 
+    recordButton_ = named<QPushButton>(this, "RecordResult");
+    recordButton_->setText("Record result");
+    recordButton_->setEnabled(false);
+    connect(recordButton_, &QPushButton::clicked, this, [this] { recordClicked(); });
+    top->addWidget(recordButton_, 0, Qt::AlignLeft);
+
     message_ = named<QLabel>(this, "DetailsMessage");
     message_->setWordWrap(true);
     message_->setFixedWidth(600);
@@ -194,6 +206,7 @@ void ResultDetailsWindow::refresh()
     showSections();
     setTextIfChanged(verdict_, q(view_.ok ? view_.verdict : view_.message));
     setTextIfChanged(countingTime_, q(view_.ok ? view_.countingTime : "After a calculation."));
+    recordButton_->setEnabled(view_.ok && prepareRecord_ != nullptr);
     if (!s_.SampleRecordNote.empty())
         showMessage(s_.SampleRecordNote);
 }
@@ -339,6 +352,24 @@ void ResultDetailsWindow::targetEdited()
     refresh();
 }
 
+void ResultDetailsWindow::recordClicked()
+{
+    const std::optional<RegisterRecord> r = prepareRecord_ ? prepareRecord_() : std::nullopt;
+    if (!r) {
+        showMessage("Nothing to record: calculate first.");
+        return;
+    }
+    // A result with warnings goes in only when the operator says so.
+    if (!r->warnings.empty()) {
+        std::string text = "This result carries warnings:\n";
+        for (const std::string& w : r->warnings)
+            text += "  - " + w + "\n";
+        if (QMessageBox::question(this, "Record result", q(text + "\nRecord it all the same?")) != QMessageBox::Yes)
+            return;
+    }
+    showMessage(record_(*r));
+}
+
 QPoint ResultDetailsWindow::besideMainWindow() const
 {
     // Right of the main window when it fits the screen, else below it, else
@@ -369,6 +400,21 @@ void ResultDetailsWindow::open()
     raise();
 }
 
+std::optional<RegisterRecord> recordOfShownResult(const SharedState& s, const ResultDetailsSettings& settings)
+{
+    const ResultDetails d = resultDetails(s, settings);
+    if (!d.ok || s.ResultsShown == 0)
+        return std::nullopt;
+    // The figures the window shows: corrected with the container's stored set, and the warnings.
+    const std::string folder = interferenceFolder();
+    const std::optional<InterferenceReference> reference =
+        s.SampleContainer.empty() ? std::nullopt : storedInterferenceReference(folder, s.SampleContainer);
+    const QSettings store(kSettingsOrganization, kSettingsApplication);
+    const CorrectedDetails c = correctedDetails(s, d, reference, qualitySettingsFrom(store));
+    return registerRecordOfState(s, resultDetailsJson(d, s, correctedDetailsJsonMembers(c)),
+                                 reference ? referenceSetPath(folder, s.SampleContainer) : std::string(), {});
+}
+
 void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, Form& f)
 {
     {
@@ -397,6 +443,18 @@ void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, 
         });
         return e;
     });
+    details.setRecorder([&s, &details] { return recordOfShownResult(s, details.settings()); },
+                        [&w, &f](const RegisterRecord& r) {
+                            const ChosenRegister where = registerOfSettings({});
+                            if (!where.error.empty())
+                                return "Register Error ! " + where.error;
+                            const std::unique_ptr<RegisterStore> store = makeRegisterStore(where.location);
+                            const RecordOutcome o = recordResult(*store, where.queuePath, r);
+                            if (o.stored)
+                                return "Recorded in " + where.location.describe();
+                            w.run([&] { f.Edit1.text = o.status; }); // the status field
+                            return o.status;
+                        });
     details.setSettingsChanged([&w, &s, &f](const ResultDetailsSettings& settings) {
         QSettings store(kSettingsOrganization, kSettingsApplication);
         saveResultSettings(store, settings);

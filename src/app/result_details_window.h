@@ -7,18 +7,21 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
 #include "analysis/result_details_view.h"
 #include "app/interference_dialog.h"
+#include "register/register_record.h"
 #include "spectra/sample_record.h"
 #include "state/shared_state.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -40,6 +43,14 @@ public:
     {
         settingsChanged_ = std::move(changed);
     }
+    // "Record result": `prepare` makes the register's row of the result
+    // shown (none without one), `record` stores it and says how it went.
+    void setRecorder(std::function<std::optional<RegisterRecord>()> prepare,
+                     std::function<std::string(const RegisterRecord&)> record)
+    {
+        prepareRecord_ = std::move(prepare);
+        record_ = std::move(record);
+    }
     void setSettings(const ResultDetailsSettings& settings);
     const ResultDetailsSettings& settings() const { return settings_; }
 
@@ -58,6 +69,7 @@ private:
     void sampleEdited();
     void settingsEdited();
     void targetEdited();
+    void recordClicked();
     QPoint besideMainWindow() const;
 
     const SharedState& s_;
@@ -68,6 +80,8 @@ private:
     ResultDetailsView view_;
     std::function<SampleRecordEdit(const std::string&, const std::string&)> editSample_;
     std::function<void(const ResultDetailsSettings&)> settingsChanged_;
+    std::function<std::optional<RegisterRecord>()> prepareRecord_;
+    std::function<std::string(const RegisterRecord&)> record_;
 
     QLineEdit* mass_ = nullptr;
     QLineEdit* container_ = nullptr;
@@ -85,6 +99,7 @@ private:
     QLineEdit* targetEdit_ = nullptr;
     QLabel* countingTime_ = nullptr;
     QLabel* message_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
     bool placed_ = false;
 };
 
@@ -92,6 +107,11 @@ private:
 // " Bq. Calic" page's button open it, it follows every handler the main
 // window runs, typed mass and container go through editSampleRecord with a
 // redraw, and the settings and last mass are kept in `store`'s place.
+// The register's row of the calculation `s` shows, as "Record result" stores
+// it: the result details with `settings`, corrected with the container's
+// stored reference set, and the warnings. None before a calculation.
+std::optional<RegisterRecord> recordOfShownResult(const SharedState& s, const ResultDetailsSettings& settings);
+
 class TForm1;
 struct Form;
 void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, Form& f);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,18 @@ inline SpectrumHeader headerOf(int channels, std::int32_t realTime)
     h.realTime = realTime;
     h.liveTime = realTime;
     h.presetTime = realTime;
+    return h;
+}
+
+// The same, acquired on `date` (YYYY-MM-DD).
+inline SpectrumHeader headerOf(int channels, std::int32_t realTime, const char* date)
+{
+    SpectrumHeader h = headerOf(channels, realTime);
+    int y = 0, m = 0, d = 0;
+    std::sscanf(date, "%d-%d-%d", &y, &m, &d);
+    h.acqYear = static_cast<std::int16_t>(y);
+    h.acqMonth = static_cast<std::int16_t>(m);
+    h.acqDay = static_cast<std::int16_t>(d);
     return h;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "analysis/corrected_details.h"
 #include "analysis/analyze_command.h"
 #include "app/program_run.h"
 #include "analysis/bq_calic.h"
@@ -66,7 +67,10 @@ class AnalyzeExecutable : public ::testing::Test {
             ExpertModeClick(s, w->f);
         const ResultDetails d = resultDetails(s, settings);
         EXPECT_TRUE(d.ok) << d.reason;
-        return json ? resultDetailsJson(d, s) : resultDetailsTable(d);
+        // The warnings follow the details, with or without a reference set.
+        const CorrectedDetails warnings = correctedDetails(s, d, std::nullopt, {});
+        return json ? resultDetailsJson(d, s, correctedDetailsJsonMembers(warnings))
+                    : resultDetailsTable(d) + correctedDetailsTable(warnings);
     }
     QTemporaryDir dir;
 };
@@ -181,8 +185,10 @@ TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
     const QJsonObject o = doc.object();
-    EXPECT_EQ(o.keys(), (QStringList{"block_rows", "k_alpha", "k_beta", "limit_bq_per_kg", "limit_category",
-                                     "mass_kg", "rows", "verdict"}));
+    EXPECT_EQ(o.keys(), (QStringList{"block_rows", "corrected_rows", "corrected_verdict", "k_alpha", "k_beta",
+                                     "limit_bq_per_kg", "limit_category", "mass_kg", "rows", "verdict", "warnings"}));
+    EXPECT_TRUE(o["corrected_rows"].isNull());
+    EXPECT_TRUE(o["warnings"].isArray());
     EXPECT_DOUBLE_EQ(o["mass_kg"].toDouble(), 1.5);
     EXPECT_EQ(o["limit_category"].toString(), "Milk 50");
     EXPECT_EQ(o["limit_bq_per_kg"].toDouble(), 50.0);

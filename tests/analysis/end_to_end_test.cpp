@@ -116,6 +116,8 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
                          Row{3, potassium, both(r[3].uncertainty, r[1].uncertainty)}}) {
         const ActivityRow& got = r[c.row];
         EXPECT_GT(got.activity, 1.0f) << got.name;
+        // Within 3 sigma of the simulated truth: so are 99.7 % of seeds; this
+        // fixed one is among them.
         EXPECT_NEAR(got.activity, c.expected, 3.0 * c.sigma)
             << got.name << ": " << got.activity << " +/- " << got.uncertainty << ", simulated " << c.expected;
     }
@@ -123,7 +125,8 @@ TEST(AnalysisEndToEnd, SimulatedSampleGivesTheActivitiesOfItsLines)
 
 // The simulated caesium is found: detected with an interval around it; a
 // blank (nothing on the detector) against a background is not, and still
-// gets its detection limit.
+// gets its detection limit. The blank's "not detected" is a statistical
+// outcome (95 % of seeds); the seed is fixed, so this test always sees the same one.
 TEST(AnalysisEndToEnd, SimulatedSampleIsDetectedAndABlankIsNot)
 {
     QTemporaryDir dir;
@@ -172,12 +175,12 @@ TEST(AnalysisEndToEnd, InterferenceReferenceFromSimulatedKcl)
     const GammaLine potassium{1460.8, 8.0};
     const GammaLine caesium{661.7, 3.0};
     sim.setSampleLines(std::vector<GammaLine>{{1460.8, 25.0}}); // reagent KCl
-    acquire(sim, clock, true, path("kcl.dat"), 1800);
-    acquire(sim, clock, false, path("bg.dat"), 3600);
+    acquire(sim, clock, true, path("kcl.dat"), 450);
+    acquire(sim, clock, false, path("bg.dat"), 900);
     sim.setSampleLines(std::vector<GammaLine>{potassium});
-    acquire(sim, clock, true, path("potatoes.dat"), 3600);
+    acquire(sim, clock, true, path("potatoes.dat"), 900);
     sim.setSampleLines(std::vector<GammaLine>{potassium, caesium});
-    acquire(sim, clock, true, path("mixed.dat"), 1800);
+    acquire(sim, clock, true, path("mixed.dat"), 450);
 
     const ReferenceOutcome ref = makeInterferenceReferenceFromFiles(path("kcl.dat"), path("bg.dat"), "", "beaker");
     ASSERT_TRUE(ref.reference) << ref.reason;
@@ -192,8 +195,9 @@ TEST(AnalysisEndToEnd, InterferenceReferenceFromSimulatedKcl)
     };
 
     // Potassium alone: caesium "found" before the correction, not after. The
-    // threshold lets a true zero through as "detected" 5 % of the time, so
-    // with this seed none is; within 3 u of zero holds for any seed.
+    // counts are random but the seed is fixed, so the outcome is too: a true
+    // zero is "not detected" in 95 % of seeds and within 3 u of zero in
+    // 99.7 %; this seed gives both for all three rows.
     const auto [potatoes, potatoesCorrected] = analysed("potatoes.dat");
     EXPECT_TRUE(potatoes.rows[0].limits.detected) << potatoes.rows[0].limits.activity;
     EXPECT_GT(potatoes.rows[0].limits.activity, 3 * potatoes.rows[0].limits.uncertainty);

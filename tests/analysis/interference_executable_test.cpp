@@ -27,7 +27,7 @@ QJsonObject jsonOf(const ProgramRun& p)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(p.out, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << p.out.toStdString();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << p.out.toStdString() << p.err.toStdString();
     return doc.object();
 }
 
@@ -47,14 +47,8 @@ class InterferenceExecutable : public ::testing::Test {
     QString write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts,
                   const char* date = "2026-12-01")
     {
-        SpectrumHeader h = test::headerOf(2048, realTime);
-        int y = 0, m = 0, d = 0;
-        std::sscanf(date, "%d-%d-%d", &y, &m, &d);
-        h.acqYear = static_cast<std::int16_t>(y);
-        h.acqMonth = static_cast<std::int16_t>(m);
-        h.acqDay = static_cast<std::int16_t>(d);
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(writeSpectrumFile(path.toStdString(), h, counts).ok);
+        EXPECT_TRUE(writeSpectrumFile(path.toStdString(), test::headerOf(2048, realTime, date), counts).ok);
         return path;
     }
     QString path(const char* name) const { return dir.filePath(name); }
@@ -92,8 +86,11 @@ TEST_F(InterferenceExecutable, AKclReferenceStripsTheFalseCaesiumAndKeepsTheReal
     EXPECT_FALSE(corrected[2].toObject()["detected"].toBool());
     EXPECT_LT(corrected[0].toObject()["activity"].toDouble(), corrected[0].toObject()["decision_threshold"].toDouble());
     EXPECT_TRUE(o["corrected_verdict"].isString());
-    EXPECT_TRUE(o["warnings"].isArray());
-    EXPECT_EQ(o["warnings"].toArray().size(), 0) << QJsonDocument(o["warnings"].toArray()).toJson().toStdString();
+    // The block's Cs-134 is potassium: more than decay since 2011 allows in 2026.
+    const QJsonArray warnings = o["warnings"].toArray();
+    ASSERT_EQ(warnings.size(), 1) << QJsonDocument(warnings).toJson().toStdString();
+    EXPECT_EQ(warnings[0].toString(),
+              "Cs-134 above what decay since 2011-03-11 allows: interference or gain drift likely");
     const QJsonObject all = corrected[0].toObject();
     const SpillRatio k = stored.reference->interferers[0].csAll;
     EXPECT_NEAR(all["interference_ratio"].toDouble(), k.k, 1e-9 * k.k);
@@ -117,8 +114,10 @@ TEST_F(InterferenceExecutable, AKclReferenceStripsTheFalseCaesiumAndKeepsTheReal
     const double uncorrected = m["rows"].toArray()[0].toObject()["activity"].toDouble();
     EXPECT_GT(uncorrected - truth, 3 * mAll["uncertainty"].toDouble()) << "the correction matters here";
 
-    // The text: everything printed without the set, then the labelled corrected part.
-    const std::string plain = detkit({"--analyze", mixed, bg}).out.toStdString();
+    // The text: everything printed without the set up to its warnings, then
+    // the labelled corrected part, then the warnings.
+    std::string plain = detkit({"--analyze", mixed, bg}).out.toStdString();
+    plain.erase(plain.find("Warning: "));
     const ProgramRun text = detkit({"--analyze", mixed, bg, "--interference", ref});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     const std::string out = text.out.toStdString();
@@ -135,8 +134,9 @@ TEST_F(InterferenceExecutable, ZeroRatiosGiveTheUncorrectedFigures)
     const QString sample = write("sample.dat", 36000, sampleCounts(0.5, 60));
     InterferenceReference zero;
     zero.geometry = "none";
-    zero.interferers = {{kK40Interferer, kK40Window, {0, 0}, {0, 0}, "kcl.dat"},
-                        {kUSeriesInterferer, kUSeriesWindow, {0, 0}, {0, 0}, "ore.dat"}};
+    zero.interferers = {
+        {kK40Interferer, kK40Window, {0, 0}, {0, 0}, "kcl.dat", {{kUSeriesInterferer, {0, 0}}}, {}},
+        {kUSeriesInterferer, kUSeriesWindow, {0, 0}, {0, 0}, "ore.dat", {{kK40Interferer, {0, 0}}}, {}}};
     const QString ref = path("zero.json");
     ASSERT_EQ(writeInterferenceReference(ref.toStdString(), zero), "");
     const QJsonObject o = jsonOf(detkit({"--analyze", sample, bg, "--interference", ref, "--json"}));
@@ -148,8 +148,8 @@ TEST_F(InterferenceExecutable, ZeroRatiosGiveTheUncorrectedFigures)
         QJsonObject c = corrected[i].toObject();
         EXPECT_EQ(c["interference_ratio"].isNull(), i >= 2) << i;
         EXPECT_EQ(c["u_series_ratio"].isNull(), i >= 2) << i;
-        for (const char* key :
-             {"interference_ratio", "interference_ratio_uncertainty", "u_series_ratio", "u_series_ratio_uncertainty"})
+        for (const char* key : {"interference_ratio", "interference_ratio_uncertainty", "u_series_ratio",
+                                "u_series_ratio_uncertainty", "th_series_ratio", "th_series_ratio_uncertainty"})
             c.remove(key);
         EXPECT_EQ(c, rows[i].toObject()) << i;
     }
@@ -165,13 +165,24 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
     const QString sample = write("sample.dat", 36000, sampleCounts(0.5, 0));
     const QJsonArray warnings =
         jsonOf(detkit({"--analyze", sample, oldBg, "--interference", ref, "--json"}))["warnings"].toArray();
-    ASSERT_EQ(warnings.size(), 1);
+    ASSERT_EQ(warnings.size(), 2);
     EXPECT_EQ(warnings[0].toString(), "The background is 91 days older than the sample (more than 30)");
-    EXPECT_EQ(jsonOf(detkit({"--analyze", sample, oldBg, "--interference", ref, "--json", "--max-background-age",
-                             "100"}))["warnings"]
-                  .toArray()
-                  .size(),
-              0);
+    EXPECT_EQ(warnings[1].toString(),
+              "Cs-134 above what decay since 2011-03-11 allows: interference or gain drift likely");
+    // Both settings from the command line, with or without a set: an older
+    // background allowed, and the release the plausibility check names.
+    for (const bool withSet : {true, false}) {
+        QStringList args{"--analyze", sample,           oldBg,        "--json",          "--max-background-age",
+                         "100",       "--release-date", "1986-04-26", "--release-ratio", "0.5"};
+        if (withSet)
+            args << "--interference" << ref;
+        const QJsonArray left = jsonOf(detkit(args))["warnings"].toArray();
+        ASSERT_FALSE(left.isEmpty());
+        EXPECT_EQ(left.last().toString(),
+                  "Cs-134 above what decay since 1986-04-26 allows: interference or gain drift likely");
+        for (const QJsonValue& w : left)
+            EXPECT_FALSE(w.toString().contains("older than the sample")) << w.toString().toStdString();
+    }
     const std::string text = detkit({"--analyze", sample, oldBg, "--interference", ref}).out.toStdString();
     EXPECT_NE(text.find("\nWarning: The background is 91 days older"), std::string::npos) << text;
 
@@ -198,9 +209,14 @@ TEST_F(InterferenceExecutable, WarningsAndRefusals)
         {{"--make-reference", kcl, oldBg, path("no/folder/x.json")}, 1, "x.json"},
         {{"--make-reference", kcl, oldBg, ref, "--u-series", blank}, 1, "U-series reference shows no clear"},
         {{"--make-reference", kcl, oldBg}, 2, "--make-reference needs three files"},
-        {{"--u-series", kcl}, 2, "--u-series and --container go with --make-reference"},
-        {{"--interference", ref}, 2, "--interference and --max-background-age go with --analyze"},
-        {{"--analyze", sample, oldBg, "--max-background-age", "10"}, 2, "--max-background-age goes with --interference"},
+        {{"--u-series", kcl}, 2, "--u-series, --th-series and --container go with --make-reference"},
+        {{"--th-series", kcl}, 2, "--u-series, --th-series and --container go with --make-reference"},
+        {{"--make-reference", kcl, oldBg, ref, "--th-series", blank}, 1, "Th-series reference shows no clear"},
+        {{"--interference", ref}, 2, "--interference, --max-background-age, --release-date and --release-ratio go"},
+        {{"--release-ratio", "0.5"}, 2, "--release-ratio go with --analyze"},
+        {{"--analyze", sample, oldBg, "--release-date", "2011-13-11"}, 1, "--release-date needs a date YYYY-MM-DD"},
+        {{"--analyze", sample, oldBg, "--release-ratio", "-1"}, 1, "--release-ratio a number above 0"},
+        {{"--analyze", sample, oldBg, "--release-ratio", "half"}, 1, "--release-ratio a number above 0"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = detkit(c.args);

@@ -151,12 +151,15 @@ TEST_F(InterferenceReferenceTest, CorruptOrIncompleteFilesAreRefusedWithTheReaso
         {std::string("\x00\xff\x13garbage", 10), "not JSON"},
         {"[1, 2, 3]", "not an interference reference set"},
         {replaced("detkit interference reference", "something else"), "not an interference reference set"},
-        {replaced("\"version\": 1", "\"version\": 2"), "another version"},
+        {replaced("\"version\": 2", "\"version\": 3"), "another version"},
         {replaced("\"geometry\"", "\"geometri\""), "\"geometry\" is missing"},
-        {replaced("\"name\": \"K-40\"", "\"name\": \"Th-232\""), "only K-40 and U-series"},
+        {replaced("\"name\": \"K-40\"", "\"name\": \"Th-232\""), "only K-40, U-series and Th-series"},
+        {replaced("\"U-series\": {", "\"U-serie\": {"), "K-40 ratio into U-series"},
+        {replaced("\"rate\": ", "\"rate\": -"), "\"own_net_rate\" is missing"},
         {replaced("\"name\": \"U-series\"", "\"name\": \"K-40\""), "K-40 twice"},
         {replaced("\"name\": \"K-40\"", "\"name\": \"U-series\""), "U-series twice"},
-        {replaced("\"u\":", "\"uu\":"), "K-40 ratio into Cs-"},
+        {replaced("\"u\":", "\"uu\":"), "K-40 reference's \"own_net_rate\" is missing"},
+        {replaced("\"Cs-134\": {", "\"Cs-134x\": {"), "K-40 ratio into Cs-134 is missing"},
         {replaced("\"k\":", "\"k\": \"x\", \"kk\":"), "is missing or not a number"},
         {replaced("1372", "-5"), "\"window\" is not a window"},
         {replaced("1513", "4000"), "\"window\" is not a window"},
@@ -234,10 +237,20 @@ TEST(QualityChecks, Warnings)
         {"background 41 days old", sampleWith(20, 1438), "2026-12-01", "2026-10-21", true, 30, {"41 days older"}},
         {"age check off", sampleWith(20, 1438), "2026-12-01", "2026-10-21", true, -1, {}},
         {"no dates", sampleWith(20, 1438), "", "", true, 30, {}},
-        {"no reference, much potassium", sampleWith(20, 1438), "2026-12-01", "2026-11-20", false, 30,
+        {"no reference, much potassium",
+         sampleWith(20, 1438),
+         "2026-12-01",
+         "2026-11-20",
+         false,
+         30,
          {"No interference reference set"}},
         {"no reference, little potassium", sampleWith(0.5, 1438), "2026-12-01", "2026-11-20", false, 30, {}},
-        {"all three", sampleWith(20, 1438 * 1.04), "2026-12-01", "2025-12-01", false, 30,
+        {"all three",
+         sampleWith(20, 1438 * 1.04),
+         "2026-12-01",
+         "2025-12-01",
+         false,
+         30,
          {"Gain drift", "365 days older", "No interference reference set"}},
     };
     for (const Case& c : cases) {
@@ -269,6 +282,164 @@ TEST(QualityChecks, Dates)
     EXPECT_EQ(acquisitionDateOf(h), "2026-12-01");
     h.acqMonth = 13;
     EXPECT_EQ(acquisitionDateOf(h), "");
+}
+
+// Files written before the cross ratios (version 1) are still read: a set
+// with K-40 alone strips exactly as before; one with two references has no
+// cross ratios, which count as 0 and are named by a warning.
+TEST(InterferenceReferenceVersion1, StillRead)
+{
+    const auto interferer = [](const char* name, const char* window, double kAll, double k134) {
+        return std::string("{\"name\": \"") + name + "\", \"window\": " + window +
+               ", \"reference_file\": \"r.dat\", \"ratios\": {\"Cs-All\": {\"k\": " + std::to_string(kAll) +
+               ", \"u\": 0.01}, \"Cs-134\": {\"k\": " + std::to_string(k134) + ", \"u\": 0.005}}}";
+    };
+    const auto file = [](const std::string& interferers) {
+        return "{\"format\": \"detkit interference reference\", \"version\": 1, \"geometry\": \"U8\", "
+               "\"reference_date\": \"2026-11-30\", \"background_date\": \"2026-11-28\", "
+               "\"caesium_windows\": {\"Cs-All\": [544, 709], \"Cs-134\": [744, 841]}, \"interferers\": [" +
+               interferers + "]}";
+    };
+    const std::string k40 = interferer("K-40", "[1372, 1513]", 0.3224, 0.2006);
+    const std::string u = interferer("U-series", "[1690, 1785]", 1.9, 0.4);
+
+    const ReferenceOutcome kOnly = parseInterferenceReference(file(k40));
+    ASSERT_TRUE(kOnly.reference) << kOnly.reason;
+    EXPECT_EQ(kOnly.reference->version, 1);
+    EXPECT_FALSE(crossRatiosMissing(*kOnly.reference));
+    const std::vector<ReferenceRatios> one = strippingRatios(*kOnly.reference);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].caesium[0].k, 0.3224);
+    EXPECT_EQ(one[0].ownRateUrel, 0.0); // unknown: the ratios taken as independent, as before
+
+    // U-series listed first: K-40 still comes first.
+    const ReferenceOutcome both = parseInterferenceReference(file(u + ", " + k40));
+    ASSERT_TRUE(both.reference) << both.reason;
+    EXPECT_EQ(both.reference->interferers[0].name, kK40Interferer);
+    EXPECT_TRUE(crossRatiosMissing(*both.reference));
+    const std::vector<ReferenceRatios> two = strippingRatios(*both.reference);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].into[1].k, 0.0);
+    EXPECT_EQ(two[1].into[0].k, 0.0);
+
+    const ReferenceOutcome thorium =
+        parseInterferenceReference(file(k40 + ", " + interferer("Th-series", "[866, 985]", 2.2, 0.8)));
+    EXPECT_FALSE(thorium.reference);
+    EXPECT_NE(thorium.reason.find("from version 2"), std::string::npos) << thorium.reason;
+}
+
+TEST_F(InterferenceReferenceTest, ThoriumReferenceAndCrossRatiosRoundTrip)
+{
+    const std::vector<double> thoriumLine = [] {
+        std::vector<double> c(2048);
+        for (int i = 0; i < 2048; ++i)
+            c[static_cast<std::size_t>(i)] = 300.0 * std::exp(-0.5 * std::pow((i - 925.0) / 25.0, 2)) +
+                                             150.0 * std::exp(-0.5 * std::pow((i - 574.0) / 15.0, 2)) +
+                                             80.0 * std::exp(-i / 900.0);
+        return c;
+    }();
+    const std::vector<std::int32_t> thorium = plus(spectrumLike(2048, 1.0, 0.0), thoriumLine);
+    const ReferenceOutcome r =
+        makeInterferenceReference(view(kcl, 3600, "kcl.dat"), view(background, 1800, "bg.dat"),
+                                  view(ore, 3600, "ore.dat"), "U8", view(thorium, 3600, "th.dat"));
+    ASSERT_TRUE(r.reference) << r.reason;
+    ASSERT_EQ(r.reference->interferers.size(), 3u);
+    const InterfererRatios& th = r.reference->interferers[2];
+    EXPECT_EQ(th.name, kThSeriesInterferer);
+    EXPECT_EQ(th.window, kThSeriesWindow);
+    // Cross ratio = net counts in the other window over those in its own.
+    const double own = sumOver(thoriumLine, kThSeriesWindow);
+    EXPECT_NEAR(th.cross.at(kK40Interferer).k, sumOver(thoriumLine, kK40Window) / own, 0.02);
+    EXPECT_NEAR(th.csAll.k, sumOver(thoriumLine, kCsAllWindow) / own, 0.02);
+    EXPECT_NEAR(r.reference->interferers[1].cross.at(kK40Interferer).k,
+                sumOver(bismuth, kK40Window) / sumOver(bismuth, kUSeriesWindow), 0.02);
+    EXPECT_NEAR(th.ownRate->k, own / 3600, 0.01 * own / 3600);
+
+    const std::string file = path("three.json");
+    ASSERT_EQ(writeInterferenceReference(file, *r.reference), "");
+    const ReferenceOutcome back = readInterferenceReference(file);
+    ASSERT_TRUE(back.reference) << back.reason;
+    EXPECT_EQ(back.reference->version, 2);
+    EXPECT_FALSE(crossRatiosMissing(*back.reference));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.reference->interferers[i].cross.size(), 2u);
+        for (const auto& [name, ratio] : r.reference->interferers[i].cross) {
+            EXPECT_EQ(back.reference->interferers[i].cross.at(name).k, ratio.k); // bit for bit
+            EXPECT_EQ(back.reference->interferers[i].cross.at(name).u, ratio.u);
+        }
+        EXPECT_EQ(back.reference->interferers[i].ownRate->u, r.reference->interferers[i].ownRate->u);
+    }
+    // The same material twice leaves the stripping without a solution.
+    const ReferenceOutcome twice = makeInterferenceReference(view(kcl, 3600, "kcl.dat"), view(background, 1800),
+                                                             view(kcl, 3600, "kcl2.dat"), "U8");
+    EXPECT_FALSE(twice.reference);
+}
+
+// The Cs-134 plausibility check over dates and release ratios. Expected
+// ratio R = R0 exp(-ln 2 t (1/2.065 - 1/30.05)), t in years of 365.25 days.
+TEST(QualityChecks, Cs134Plausibility)
+{
+    const auto interval = [](double low, double high) {
+        CharacteristicLimits l;
+        l.activity = (low + high) / 2;
+        l.uncertainty = (high - low) / 4;
+        l.detected = low > 0;
+        if (l.detected)
+            l.interval = std::array<double, 2>{low, high};
+        return l;
+    };
+    const CharacteristicLimits notDetected = interval(-1, 1);
+    const auto expected = [](double days, double r0) {
+        return r0 * std::exp(-std::log(2.0) * days / 365.25 * (1 / 2.065 - 1 / 30.05));
+    };
+    struct Case {
+        const char* name;
+        const char* release;
+        double r0;
+        const char* sampleDate;
+        double days; // sample date - release, written out
+        CharacteristicLimits cs134, cs137;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"KCl in 2015 reads Cs-134", "2011-03-11", 1.0, "2015-06-01", 1543, interval(12, 29), interval(1, 9), true},
+        {"fresh fallout, 2011", "2011-03-11", 1.0, "2011-06-01", 82, interval(40, 60), interval(45, 65), false},
+        {"Chernobyl after a year, plausible", "1986-04-26", 0.5, "1987-04-26", 365, interval(30, 40), interval(90, 110),
+         false},
+        {"Chernobyl after a year, too much", "1986-04-26", 0.5, "1987-04-26", 365, interval(45, 55), interval(90, 110),
+         true},
+        {"Cs-137 not detected", "2011-03-11", 1.0, "2011-06-01", 82, interval(5, 9), notDetected, true},
+        {"Cs-134 not detected", "2011-03-11", 1.0, "2026-12-01", 5744, notDetected, interval(1, 9), false},
+        {"no sample date", "2011-03-11", 1.0, "", 0, interval(12, 29), interval(1, 9), false},
+        {"sample before the release", "2011-03-11", 1.0, "2010-12-01", -100, interval(12, 29), interval(1, 9), false},
+        {"Chernobyl seen in 2026", "1986-04-26", 0.5, "2026-12-01", 14829, interval(0.5, 1.5), interval(50, 70), true},
+        {"2011 ratio 1 in 2026, just below", "2011-03-11", 1.0, "2026-03-11", 5479, interval(0.6, 1.5),
+         interval(60, 70), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QualitySettings q;
+        q.releaseDate = c.release;
+        q.releaseRatio = c.r0;
+        if (c.days >= 0 && *c.sampleDate) {
+            ASSERT_EQ(daysBetween(c.release, c.sampleDate), static_cast<int>(c.days));
+            const auto r = expectedCs134Ratio(c.release, c.r0, c.sampleDate);
+            ASSERT_TRUE(r);
+            EXPECT_NEAR(*r, expected(c.days, c.r0), 1e-4 * expected(c.days, c.r0));
+        } else {
+            EXPECT_FALSE(expectedCs134Ratio(c.release, c.r0, c.sampleDate));
+        }
+        const auto w = cs134PlausibilityWarning(c.cs134, c.cs137, c.sampleDate, q);
+        ASSERT_EQ(w.has_value(), c.warns);
+        if (w) {
+            EXPECT_EQ(*w, std::string("Cs-134 above what decay since ") + c.release +
+                              " allows: interference or gain drift likely");
+        }
+    }
+    EXPECT_FALSE(validRelease("2011-02-30", 1.0));
+    EXPECT_FALSE(validRelease("2011-03-11", 0.0));
+    EXPECT_FALSE(validRelease("2011-03-11", NAN));
+    EXPECT_TRUE(validRelease("1986-04-26", 0.5));
 }
 
 } // namespace

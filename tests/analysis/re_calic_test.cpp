@@ -3,8 +3,8 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/bq_calic.h"
 #include "analysis/re_calic.h"
-#include "analysis/spectrum_arithmetic.h"
 #include "analysis_fixture.h"
+#include "pinned_spectra.h"
 #include "spectra/file_handlers.h"
 
 namespace detkit {
@@ -50,13 +50,22 @@ TEST_F(ReCalic, FortyPercentTakesTheBaselineOffAndSwitchesToSetOne)
     drawnAreas(1000, 600);
     ExpertModeClick(s, f);
     EXPECT_EQ(s.CoefficientSet, 1);
+    // Each window's net sum less its trapezoid, counted here channel by channel:
+    // the means of the three channels beyond each end, times (hi - lo) / 2.
+    const int bounds[3][2] = {{686, 756}, {272, 354}, {372, 420}};
     for (std::size_t w = 0; w < 3; ++w) {
-        const AnalysisWindow& win = AnalysisWindows[w];
-        const float baseline = trapezoidBaseline(s.LiveSpectrum, 1024, win.lowCh, win.highCh);
-        EXPECT_GT(baseline, 0.0f);
+        const int lo = bounds[w][0], hi = bounds[w][1];
+        const auto at = [&](int c) { return static_cast<double>(s.LiveSpectrum[static_cast<std::size_t>(c)]); };
+        double net = 0;
+        for (int c = lo; c <= hi; ++c)
+            net += at(c);
+        const double left = (at(lo - 1) + at(lo - 2) + at(lo - 3)) / 3;
+        const double right = (at(hi + 1) + at(hi + 2) + at(hi + 3)) / 3;
+        const double baseline = (left + right) * (hi - lo) / 2;
+        EXPECT_GT(baseline, 0.0);
+        EXPECT_EQ(net, sums[w].netCounts) << w;
         EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts);
-        EXPECT_EQ(s.ActivityCounts[w].netCounts,
-                  windowSum(s.mem(1).counts, s.LiveSpectrum, 1024, win.lowCh, win.highCh, true).net);
+        EXPECT_NEAR(s.ActivityCounts[w].netCounts, net - baseline, 1.0) << w;
         EXPECT_LT(s.ActivityCounts[w].netCounts, sums[w].netCounts) << w;
     }
     EXPECT_EQ(s.RoiTable[1].name, "Cs-All");
@@ -93,16 +102,29 @@ TEST_F(ReCalic, BeforeAnyCalculationNoResultIsShown)
     EXPECT_EQ(s.ActivityCounts[1].netCounts, 3);
 }
 
+// Nothing is touched between the presses: the repaint after the first press
+// recomputes the drawn areas of window 1 from the spectrum on display, and the
+// second press must find the same baseline share and the same sums.
 TEST_F(ReCalic, PressingTwiceGivesTheSameResult)
 {
-    calculate();
-    drawnAreas(1000, 600);
+    // Pair B of pinned_spectra.h: a baseline share of 0.96, set 1 (worked out
+    // in pinned_results_test.cpp).
+    dialogs.openAnswers = {write("s.dat", 2048, 36000, test::pinned::loaded(test::pinned::sampleB)),
+                           write("b.dat", 2048, 18000, test::pinned::loaded(test::pinned::background))};
+    ReadSpecClick(s, f);
+    BGfileClick(s, f);
+    ASSERT_TRUE(BqCalic1Click(s, f).ok);
     ExpertModeClick(s, f);
+    ASSERT_EQ(s.CoefficientSet, 1);
     const auto once = s.ActivityCounts;
-    drawnAreas(1000, 600);
+    EXPECT_EQ(once[1].netCounts, 3342);
+    EXPECT_EQ(s.RoiTable[1].gross, 83210) << "the repaint's areas of the unchanged net spectrum";
     ExpertModeClick(s, f);
-    for (std::size_t w = 0; w < 3; ++w)
-        EXPECT_EQ(s.ActivityCounts[w].netCounts, once[w].netCounts);
+    EXPECT_EQ(s.CoefficientSet, 1);
+    for (std::size_t w = 0; w < 3; ++w) {
+        EXPECT_EQ(s.ActivityCounts[w].grossCounts, once[w].grossCounts) << w;
+        EXPECT_EQ(s.ActivityCounts[w].netCounts, once[w].netCounts) << w;
+    }
 }
 
 } // namespace

@@ -154,5 +154,67 @@ TEST_F(InterferenceDialogTest, TheBackgroundAgeThatWarnsIsKept)
     EXPECT_EQ(qualitySettingsFrom(settings).maxBackgroundAgeDays, 30);
 }
 
+// The thorium-series reference: its own row, and every reference's ratios
+// into the others' windows.
+TEST_F(InterferenceDialogTest, ThoriumReferenceAndCrossRatiosAreShown)
+{
+    std::vector<double> thoriumLine(2048);
+    for (int i = 0; i < 2048; ++i)
+        thoriumLine[static_cast<std::size_t>(i)] = 300.0 * std::exp(-0.5 * std::pow((i - 925.0) / 25.0, 2)) +
+                                                   150.0 * std::exp(-0.5 * std::pow((i - 574.0) / 15.0, 2));
+    const std::string thorium = write("th.dat", 36000, test::plus(test::spectrumLike(2048, 1.0, 0.0), thoriumLine));
+    InterferenceDialog d(nullptr, dialogs, store.path().toStdString(), settings);
+    child<QLineEdit>(d, "ReferenceFile")->setText(QString::fromStdString(kcl));
+    child<QLineEdit>(d, "BackgroundFile")->setText(QString::fromStdString(bg));
+    child<QLineEdit>(d, "ThSeriesFile")->setText(QString::fromStdString(thorium));
+    child<QPushButton>(d, "Compute")->click();
+    ASSERT_TRUE(d.shown()) << child<QLabel>(d, "Message")->text().toStdString();
+    ASSERT_EQ(d.shown()->interferers.size(), 2u);
+    const InterfererRatios& th = d.shown()->interferers[1];
+    EXPECT_EQ(cell(d, 1, 0), "none"); // no U-series
+    EXPECT_EQ(cell(d, 2, 0), "866-985");
+    EXPECT_EQ(cell(d, 2, 1), QString::asprintf("%.4f ± %.4f", th.csAll.k, th.csAll.u));
+    const SpillRatio kIntoTh = d.shown()->interferers[0].cross.at(kThSeriesInterferer);
+    EXPECT_EQ(cell(d, 0, 5), QString::asprintf("%.4f ± %.4f", kIntoTh.k, kIntoTh.u));
+    EXPECT_GT(kIntoTh.k, 0.05); // K-40's Compton counts under Ac-228's lines
+    EXPECT_EQ(cell(d, 2, 5), "1");
+    EXPECT_EQ(cell(d, 0, 4), "");
+}
+
+TEST_F(InterferenceDialogTest, TheReleaseOfThePlausibilityCheckIsKept)
+{
+    EXPECT_EQ(qualitySettingsFrom(settings).releaseDate, "2011-03-11");
+    EXPECT_EQ(qualitySettingsFrom(settings).releaseRatio, 1.0);
+    {
+        InterferenceDialog d(nullptr, dialogs, store.path().toStdString(), settings);
+        QLineEdit* date = child<QLineEdit>(d, "ReleaseDate");
+        QLineEdit* ratio = child<QLineEdit>(d, "ReleaseRatio");
+        EXPECT_EQ(date->text(), "2011-03-11");
+        date->setText("1986-04-26");
+        ratio->setText("0.5");
+        emit ratio->editingFinished();
+        EXPECT_EQ(qualitySettingsFrom(settings).releaseDate, "1986-04-26");
+        EXPECT_EQ(qualitySettingsFrom(settings).releaseRatio, 0.5);
+        // Not a date, not a ratio: said in red, the kept release unchanged.
+        for (const auto& [typedDate, typedRatio] :
+             {std::pair{"1986-02-30", "0.5"}, std::pair{"1986-04-26", "half"}, std::pair{"1986-04-26", "-1"}}) {
+            date->setText(typedDate);
+            ratio->setText(typedRatio);
+            emit date->editingFinished();
+            EXPECT_NE(child<QLabel>(d, "Message")->text().indexOf("kept 1986-04-26, 0.5"), -1) << typedDate;
+            EXPECT_EQ(qualitySettingsFrom(settings).releaseDate, "1986-04-26");
+            EXPECT_EQ(qualitySettingsFrom(settings).releaseRatio, 0.5);
+        }
+    }
+    InterferenceDialog again(nullptr, dialogs, store.path().toStdString(), settings);
+    EXPECT_EQ(child<QLineEdit>(again, "ReleaseDate")->text(), "1986-04-26");
+    EXPECT_EQ(child<QLineEdit>(again, "ReleaseRatio")->text(), "0.5");
+    // A stored value that makes no sense gives the default.
+    settings.setValue("Interference/releaseDate", "yesterday");
+    settings.setValue("Interference/releaseRatio", "0");
+    EXPECT_EQ(qualitySettingsFrom(settings).releaseDate, "2011-03-11");
+    EXPECT_EQ(qualitySettingsFrom(settings).releaseRatio, 1.0);
+}
+
 } // namespace
 } // namespace detkit

@@ -198,18 +198,19 @@ Finished runDetkit(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY
             p.readAllStandardError().toStdString()};
 }
 
-TEST(MeasureCommand, TwoSecondsOnTheSimulatorSavedAndReadBack)
+// A fifth of a second on the real clock: the preset in tenths, as typed.
+TEST(MeasureCommand, AFifthOfASecondOnTheSimulatorSavedAndReadBack)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath("two.dat");
-    const Finished r = runDetkit({"--simulate", "--measure", "2", "--output", file, "--sample-id", "W-3"});
+    const QString file = dir.filePath("short.dat");
+    const Finished r = runDetkit({"--simulate", "--measure", "0.2", "--output", file, "--sample-id", "W-3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const ReadResult back = readSpectrumFile(file.toStdString());
     ASSERT_TRUE(back.ok) << back.reason;
     EXPECT_EQ(back.n, 2048);
-    EXPECT_EQ(back.header.presetTime, 20);
-    EXPECT_GE(back.header.realTime, 20);
+    EXPECT_EQ(back.header.presetTime, 2);
+    EXPECT_GE(back.header.realTime, 2);
     EXPECT_EQ(headerText(back.header.sampleId), "W-3");
     EXPECT_NE(r.out.find("sample ID:   W-3\n"), std::string::npos) << r.out;
 }

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -24,6 +28,8 @@
 #include "app/qt_dialogs.h"
 #include "app/result_details_window.h"
 #include "app/result_settings.h"
+#include "register/register_commands.h"
+#include "register/register_entry.h"
 #include "platform/clock.h"
 #include "spectra/file_handlers.h"
 #include "spectra/sample_record.h"
@@ -95,6 +101,22 @@ class ResultDetailsWindowTest : public ::testing::Test {
         return v.ok ? v.sections.at(0).rows : std::vector<std::vector<std::string>>{};
     }
     QString label(const char* name) { return child<QLabel>(*details, name)->text(); }
+    // The table shows four filled rows of the current calculation (an empty
+    // table would equal an empty expectation).
+    void expectTheCalculationShown()
+    {
+        const auto cells = shown();
+        ASSERT_EQ(cells.size(), 4u);
+        const char* names[4] = {"Cs-All", "Cs-134", "Cs-137", "K-40"};
+        for (std::size_t r = 0; r < 4; ++r) {
+            ASSERT_EQ(cells[r].size(), std::size(kDetailsColumns)) << r;
+            EXPECT_EQ(cells[r][0], names[r]);
+            for (const std::string& cell : cells[r])
+                EXPECT_FALSE(cell.empty()) << names[r];
+            EXPECT_TRUE(cells[r][7] == "yes" || cells[r][7] == "no") << cells[r][7];
+        }
+        EXPECT_EQ(cells, expected());
+    }
 
     test::TemporarySettings settings;
     QTemporaryDir files;
@@ -147,7 +169,7 @@ TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
     EXPECT_NE(label("DetailsVerdict").indexOf("Cs-134 + Cs-137 (General foods 100): "), -1);
 
     press("ExpertMode");
-    EXPECT_EQ(shown(), expected());
+    expectTheCalculationShown();
 
     // A new sample hides the results until it is calculated, then the table is its own.
     dialogs.openAnswers = {second};
@@ -156,7 +178,7 @@ TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
     EXPECT_EQ(label("DetailsVerdict"), "No result details: no calculation to detail.");
     press("BqCalic");
     ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
-    EXPECT_EQ(shown(), expected());
+    expectTheCalculationShown();
     EXPECT_NE(shown(), afterFirst);
     EXPECT_NE(label("DetailsCountingTime").indexOf("this one was counted 1800 s"), -1)
         << label("DetailsCountingTime").toStdString();
@@ -177,7 +199,7 @@ TEST_F(ResultDetailsWindowTest, MassFieldTakesAGoodMassAndRefusesAnythingElse)
     EXPECT_EQ(s.SampleMassKg, 0.5f);
     EXPECT_EQ(s.SampleContainer, "U-8");
     EXPECT_EQ(readSampleRecord(sample).record, (SampleRecord{0.5f, "U-8"}));
-    EXPECT_EQ(shown(), expected());
+    expectTheCalculationShown();
     EXPECT_NEAR(std::stod(shown()[0][2]), std::stod(y748) * 0.748 / 0.5, 0.02);
     EXPECT_EQ(QSettings(kSettingsOrganization, kSettingsApplication).value("ResultDetails/lastMassKg").toString(),
               "0.5");
@@ -297,7 +319,7 @@ TEST_F(ResultDetailsWindowTest, CorrectedSectionBesideTheLimitsWithTheContainers
     EXPECT_EQ(cell(corrected, 0, 7), "no");
     EXPECT_EQ(cell(corrected, 0, 1), Format("%.4f ± %.4f", ref.reference->interferers[0].csAll.k,
                                             ref.reference->interferers[0].csAll.u));
-    EXPECT_EQ(shown(), expected()); // the limits as they were
+    expectTheCalculationShown(); // the limits as they were
     EXPECT_NE(label("DetailsNotes_corrected").indexOf("Corrected verdict, Cs-134 + Cs-137"), -1);
     EXPECT_EQ(label("DetailsNotes_limits").indexOf("Warning"), -1) << label("DetailsNotes_limits").toStdString();
     // Its figures are those of --analyze --interference.
@@ -309,6 +331,64 @@ TEST_F(ResultDetailsWindowTest, CorrectedSectionBesideTheLimitsWithTheContainers
     EXPECT_FALSE(corrected->isVisible());
     EXPECT_NE(label("DetailsNotes_limits").indexOf("Warning: No interference reference set"), -1)
         << label("DetailsNotes_limits").toStdString();
+}
+
+} // namespace
+} // namespace detkit
+
+namespace detkit {
+namespace {
+
+// "Record result": enabled after a calculation, stores what the window shows
+// in the register the settings name, and says so; a register that cannot be
+// written gives "Register Error !" in the status field and keeps the result
+// in the queue.
+TEST_F(ResultDetailsWindowTest, RecordResultStoresTheResultShown)
+{
+    press("ResultDetails");
+    auto* record = child<QAbstractButton>(*details, "RecordResult");
+    EXPECT_EQ(record->text(), "Record result");
+    EXPECT_FALSE(record->isEnabled());
+    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
+    const std::string sample = write("sample.dat", 36000, 1.0, 0.3);
+    calculate(sample, background);
+    EXPECT_TRUE(record->isEnabled());
+
+    const std::string registerPath = files.filePath("reg/register.sqlite").toStdString();
+    for (const auto& [url, stored] : {std::pair{"sqlite:" + registerPath, true},
+                                      std::pair{"sqlite:" + files.path().toStdString(), false}}) {
+        QSettings(kSettingsOrganization, kSettingsApplication).setValue("register/url", QString::fromStdString(url));
+        // A result with warnings asks first: the operator answers Yes.
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        record->click();
+        const std::string message = label("DetailsMessage").toStdString();
+        if (stored) {
+            EXPECT_EQ(message, "Recorded in " + url);
+        } else {
+            EXPECT_EQ(message.rfind("Register Error ! not recorded (kept in the queue)", 0), 0u) << message;
+            EXPECT_EQ(f.Edit1.text, message);
+        }
+    }
+    const ChosenRegister where = chooseRegister("sqlite:" + registerPath, "", "");
+    const std::unique_ptr<RegisterStore> store = makeRegisterStore(where.location);
+    ASSERT_TRUE(store->open().ok);
+    const ListResult list = store->list({});
+    ASSERT_EQ(list.records.size(), 1u);
+    const RegisterRecord& r = list.records[0];
+    EXPECT_EQ(r.samplePath, sample);
+    EXPECT_EQ(r.backgroundPath, background);
+    EXPECT_EQ(r.sampleSha256, fileSha256(sample));
+    const ResultDetails d = resultDetails(s, details->settings());
+    const std::vector<ResultFigures> rows = resultFigures(r);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].name, d.rows[i].name);
+        EXPECT_NEAR(rows[i].activity, d.rows[i].limits.activity, 1e-9 * std::abs(d.rows[i].limits.activity) + 1e-12);
+    }
+    EXPECT_EQ(r.verdict, d.verdict);
 }
 
 } // namespace

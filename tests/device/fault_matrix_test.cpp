@@ -1,6 +1,6 @@
 // Every operation of the link against every fault the analyser or the driver
-// can show: the right result, the right state effects, no write out of
-// bounds and no wait beyond the time-out.
+// can show: the right result, the right state effects on the host and on the
+// analyser, no write out of bounds and no wait beyond the time-out.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,14 @@ Outcome ackOutcome(Fault f)
 bool readSucceeds(Fault f)
 {
     return f == Fault::none || f == Fault::garbage;
+}
+
+// Whether the command got to the analyser, which then did it whatever became
+// of its reply. A refusal, a failed write, a pulled cable and a failed look at
+// the receive queue (taken before the command is sent) keep its state as it was.
+bool reachesTheAnalyser(Fault f)
+{
+    return f != Fault::refuse && f != Fault::failWrite && f != Fault::failQueueStatus && f != Fault::unplugged;
 }
 
 struct Operation {
@@ -167,11 +175,40 @@ std::vector<Operation> operations()
                    {},
                    [](SimLink& l) { return SendPreset(l.s, l.f, 100); },
                    [](SimLink& l, Fault) { EXPECT_EQ(l.f.Edit1.text, "$P100;"); }});
-    ops.push_back({"SetMemorySize", "$M", {}, [](SimLink& l) { return SetMemorySize(l.s, 1024); }, {}});
-    ops.push_back({"SetCursor", "$@C", {}, [](SimLink& l) { return SetCursor(l.s, 100); }, {}});
+    // The analyser starts with 2048 channels, the cursor on 1024, the log
+    // scale and the whole window 0-2047 on its display.
     ops.push_back(
-        {"FullScale", "$V", {}, [](SimLink& l) { return SendDisplayCommand(l.s, FullScaleCommand(12)); }, {}});
-    ops.push_back({"Expand", "$E;", {}, [](SimLink& l) { return SendDisplayCommand(l.s, kExpandCommand); }, {}});
+        {"SetMemorySize",
+         "$M",
+         {},
+         [](SimLink& l) { return SetMemorySize(l.s, 1024); },
+         [](SimLink& l, Fault f) { EXPECT_EQ(l.sim.memoryChannels(), reachesTheAnalyser(f) ? 1024 : 2048); }});
+    ops.push_back(
+        {"SetCursor",
+         "$@C",
+         {},
+         [](SimLink& l) { return SetCursor(l.s, 100); },
+         [](SimLink& l, Fault f) { EXPECT_EQ(l.sim.display().cursor(), reachesTheAnalyser(f) ? 100 : 1024); }});
+    ops.push_back({"FullScale",
+                   "$V",
+                   {},
+                   [](SimLink& l) { return SendDisplayCommand(l.s, FullScaleCommand(12)); },
+                   [](SimLink& l, Fault f) { EXPECT_EQ(l.sim.display().vfsIndex(), reachesTheAnalyser(f) ? 12 : 0); }});
+    ops.push_back({"Expand",
+                   "$E;",
+                   {},
+                   [](SimLink& l) { return SendDisplayCommand(l.s, kExpandCommand); },
+                   [](SimLink& l, Fault f) {
+                       const AnalyserDisplay& d = l.sim.display();
+                       if (reachesTheAnalyser(f)) {
+                           EXPECT_LT(d.last() - d.first() + 1, 2048);
+                           EXPECT_LE(d.first(), 1024);
+                           EXPECT_GE(d.last(), 1024);
+                       } else {
+                           EXPECT_EQ(d.first(), 0);
+                           EXPECT_EQ(d.last(), 2047);
+                       }
+                   }});
     ops.push_back({"ReadSpectrum", "$R32;",
                    [](SimLink& l) {
                        l.s.ChannelCount = 4096;
@@ -212,7 +249,10 @@ std::vector<Operation> operations()
                        ClockSYNC1Click(l.s, l.f);
                        return -1;
                    },
-                   [](SimLink& l, Fault) { EXPECT_EQ(l.f.Edit1.text, "$t1502091405;"); }});
+                   [](SimLink& l, Fault f) {
+                       EXPECT_EQ(l.f.Edit1.text, "$t1502091405;");
+                       EXPECT_EQ(l.sim.clockSetting(), reachesTheAnalyser(f) ? "1502091405" : "");
+                   }});
     return ops;
 }
 

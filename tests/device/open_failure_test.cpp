@@ -21,7 +21,9 @@ void captureLog(QtMsgType, const QMessageLogContext& context, const QString& mes
         capturedLog->append(QString::fromUtf8(context.category) + ": " + message);
 }
 
-TEST(OpenFailure, Edit1SaysWhyAndTheLogKeepsLibftdisText)
+// A seam test: the FT232R model fails with libftdi's results typed in here;
+// the real library's failures are what the texts copy.
+TEST(OpenFailure, SeamLibftdisTypedErrorsReachEdit1AndTheLog)
 {
     struct Case {
         const char* name;

@@ -67,10 +67,16 @@ TEST(RulerTicks, NoTicksWithoutASpan)
 
 TEST(RulerTicks, HugeWindowStaysWithinTheRulerWidth)
 {
+    // Span 2^32 - 1, steps of 200 channels: 21474836 ticks, every 41943rd drawn,
+    // about one a pixel, the same pixel only once: one major tick on each of
+    // the 512 pixels, and the minor ticks (less than a pixel apart) on them.
     const RulerTicks t =
         rulerTicks(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 512);
-    EXPECT_LE(t.major.size(), 512u);
-    EXPECT_LE(t.minor.size(), 1024u);
+    EXPECT_EQ(t.d, 200);
+    ASSERT_EQ(t.major.size(), 512u);
+    for (std::size_t x = 0; x < t.major.size(); ++x)
+        ASSERT_EQ(t.major[x], static_cast<int>(x));
+    EXPECT_EQ(t.minor, t.major);
 }
 
 class DrawRulerTest : public ::testing::Test, protected DisplayFixture {};

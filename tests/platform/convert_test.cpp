@@ -93,8 +93,9 @@ TEST(Convert, StrToFloatIgnoresACommaLocale)
             comma = true;
             break;
         }
-    if (!comma)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    // scripts/deps.sh generates de_DE.UTF-8: without it this test would prove nothing.
+    ASSERT_TRUE(comma) << "no locale with a decimal comma is installed (scripts/deps.sh generates de_DE.UTF-8)";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_DOUBLE_EQ(StrToFloat("1.8"), 1.8);
     EXPECT_DOUBLE_EQ(StrToFloat("   12.34"), 12.34);
     EXPECT_THROW(StrToFloat("1,8"), ConversionError);

@@ -58,11 +58,7 @@ struct PrintFixture : ::testing::Test {
     {
         s.io.clock = &clock;
         s.io.dialogs = &dialogs;
-        for (std::size_t c = 0; c < 2048; ++c)
-            s.LiveSpectrum[c] = static_cast<std::int32_t>(1000 - c / 3);
-        s.DataFileName = "soil.dat";
-        BuildLogBackground(s);
-        PaintBox1Paint(s, f);
+        test::showFallingSpectrum(s, f);
     }
 };
 
@@ -98,7 +94,9 @@ TEST_F(PrintFixture, NoPrinterAndNoFileNamePrintsNothingAndSaysSo)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
-TEST_F(PrintFixture, AFailingPrinterIsNamedInTheStatusField)
+// A seam test: the recording printer fails as told; the real print service's
+// "no printer" is tested in the app tests.
+TEST_F(PrintFixture, SeamAFailingPrinterIsNamedInTheStatusField)
 {
     printer.failure = "the printer Office cannot start the job";
     PlotLptClick(s, f, printer);

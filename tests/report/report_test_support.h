@@ -7,7 +7,23 @@
 #include <QFile>
 #include <QImage>
 
+#include "display/plot.h"
+#include "display/vertical_scale.h"
+#include "state/form.h"
+#include "state/shared_state.h"
+
 namespace detkit::test {
+
+// A falling spectrum on display on the log scale, painted: what "Plot" and
+// "H.Copy" print in the tests.
+inline void showFallingSpectrum(SharedState& s, Form& f)
+{
+    for (std::size_t c = 0; c < 2048; ++c)
+        s.LiveSpectrum[c] = static_cast<std::int32_t>(1000 - c / 3);
+    s.DataFileName = "soil.dat";
+    BuildLogBackground(s);
+    PaintBox1Paint(s, f);
+}
 
 inline std::string contentsOf(const std::string& path)
 {

@@ -10,6 +10,7 @@
 #include "spectra/file_handlers.h"
 #include "spectra_test_support.h"
 #include "support/limited_child.h"
+#include "support/small_tmpfs.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {
@@ -164,6 +165,22 @@ TEST_F(AsciiWrite, AFileSizeLimitKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(textOf(target), "old\r\n");
     EXPECT_EQ(test::entriesOf(dir), QStringList{"keep.txt"}); // no temporary file left
+}
+
+// A really full disk: a tmpfs of two pages (8 KiB), one taken by the old
+// file; the 2048 channel lines (some 30 000 bytes) run into ENOSPC.
+TEST_F(AsciiWrite, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    const std::string target = path("keep.txt");
+    PaintBox1Paint(s, f); // fonts loaded before the fork
+    const test::TmpfsRun run = test::runOnSmallTmpfs(dir.path().toStdString(), 8 * 1024, [&] {
+        test::writeRaw(target, {'o', 'l', 'd', '\r', '\n'});
+        exportTo(target);
+        return f.Edit1.text + "|" + textOf(target) + "|" + test::entriesOf(dir).join(",").toStdString();
+    });
+    if (!run.mounted)
+        GTEST_SKIP() << "no small tmpfs to fill: " << run.answer;
+    EXPECT_EQ(run.answer, "File Write Error !|old\r\n|keep.txt");
 }
 
 TEST_F(AsciiWrite, OtherFailuresSaySoAndWriteNothing)

@@ -164,7 +164,10 @@ class FailedSave : public ::testing::Test {
     std::vector<std::int32_t> counts = rampCounts(2048, 3);
 };
 
-TEST_F(FailedSave, WriterFailingHalfWayLeavesTheOldFile)
+// A seam test: the failure is made inside a fake writer, at every byte; the
+// kernel's own failures (a full tmpfs, a file-size limit) are tested through
+// the handlers.
+TEST_F(FailedSave, SeamAWriterFailingHalfWayLeavesTheOldFile)
 {
     const std::string path = pathIn(dir, "keep.dat");
     test::writeRaw(path, old);
