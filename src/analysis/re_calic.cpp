@@ -22,14 +22,12 @@ void ExpertModeClick(SharedState& s, Form& f)
         const WindowSum sum =
             windowSum(s.mem(1).counts, s.LiveSpectrum, s.ChannelCount, e.lowCh, e.highCh, s.CoefficientSet == 1);
         s.ActivityCounts[w] = {sum.gross, sum.net};
-        if (w == 1)
-            s.RoiTable[1].name = "Cs-13X";
-        if (w == 2)
-            s.RoiTable[2].name = "Cs-134";
     }
-    PaintBox1Paint(s, f);
+    // The region list shows the windows under the names the result block
+    // gives them; a passing "Cs-13X" there read as two labels drawn over each other.
     s.RoiTable[1].name = "Cs-All";
     s.RoiTable[2].name = "Cs-134";
+    PaintBox1Paint(s, f);
 }
 
 } // namespace detkit

@@ -5,6 +5,7 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/container_calibration.h"
 #include "analysis/quality_checks.h"
+#include "analysis/result_marks.h"
 #include "display/result_block.h"
 #include "platform/format.h"
 
@@ -96,7 +97,7 @@ ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSet
                                                     acquisitionDateOf(s.mem(1).header), d.calibration.maxAgeDays))
         limits.notes.push_back("Warning: " + w + ".");
     v.sections.push_back(std::move(limits));
-    v.verdict = "Cs-134 + Cs-137 (" + d.category + "): " + d.verdict;
+    v.verdict = verdictLine(d);
     v.countingTime = countingTimeText(d, targetBqPerKg.value_or(d.limitBqPerKg / 4));
     v.ok = true;
     return v;

@@ -16,8 +16,11 @@ AnalyserLink makeAnalyserLink(const Options& options, Clock& clock)
         quick.transferUsPerByte = 0;
         link.analyser = std::make_unique<SimulatedAnalyser>(clock, quick);
         link.driver = makeFt232rDriver(clock, *link.analyser);
+        link.simulator = link.analyser.get();
     } else if (options.simulate) {
-        link.driver = std::make_unique<SimulatedAnalyser>(clock);
+        auto simulator = std::make_unique<SimulatedAnalyser>(clock);
+        link.simulator = simulator.get();
+        link.driver = std::move(simulator);
     } else {
         link.driver = makeFtdiDriver();
     }

@@ -17,6 +17,7 @@ struct Options;
 struct AnalyserLink {
     std::unique_ptr<SimulatedAnalyser> analyser; // behind the USB link model, when simulating one
     std::unique_ptr<UsbSerialDriver> driver;     // what the host talks to; goes first
+    SimulatedAnalyser* simulator = nullptr;      // the simulator either way, for its sample
 };
 
 AnalyserLink makeAnalyserLink(const Options& options, Clock& clock);

@@ -195,6 +195,10 @@ Options parseOptions(const std::vector<std::string>& args)
             }
             if (o.error.empty() && o.afterMs < 0)
                 o.error = "--after-ms cannot be negative";
+        } else if ((a == "--read" || a == "--background") && hasValue && !args[i + 1].empty()) {
+            (a == "--read" ? o.screenshotRead : o.screenshotBackground) = args[++i];
+        } else if (a == "--calculate") {
+            o.calculate = true;
         } else if (a == "--info" && hasValue) {
             o.info = args[++i];
         } else if (a == "--convert") {
@@ -238,7 +242,8 @@ Options parseOptions(const std::vector<std::string>& args)
             (a == "--comment" ? o.comment : o.sampleId) = args[++i];
             if (args[i].size() > kHeaderTextMax)
                 o.error = a + " holds at most 31 characters";
-        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || isMeasureOption(a) || a == "--to") {
+        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || isMeasureOption(a) || a == "--to" ||
+                   a == "--read" || a == "--background") {
             o.error = a + " needs a value";
         } else {
             o.error = "unknown option '" + a + "'";
@@ -250,8 +255,11 @@ Options parseOptions(const std::vector<std::string>& args)
         o.error = checkMeasureOptions(o);
     if (o.error.empty() && !o.convertTo.empty() && o.convertIn.empty())
         o.error = "--to goes with --convert";
-    if (o.error.empty() && o.recalc && o.analyzeSample.empty())
-        o.error = "--recalc goes with --analyze";
+    if (o.error.empty() && (!o.screenshotRead.empty() || !o.screenshotBackground.empty() || o.calculate) &&
+        o.screenshot.empty())
+        o.error = "--read, --background and --calculate go with --screenshot";
+    if (o.error.empty() && o.recalc && o.analyzeSample.empty() && !o.calculate)
+        o.error = "--recalc goes with --analyze or --screenshot --calculate";
     if (o.error.empty() && (o.json || !o.mass.empty() || !o.limit.empty()) && o.analyzeSample.empty())
         o.error = "--json, --mass and --limit go with --analyze";
     if (o.error.empty() &&
@@ -279,6 +287,9 @@ std::string usageText()
            "  --autostart           open the analyser and start an acquisition once the window shows\n"
            "  --screenshot FILE.png save a picture of the main window and exit\n"
            "  --after-ms N          with --screenshot: wait N ms first (default 300)\n"
+           "  --read SAMPLE         with --screenshot: first read SAMPLE into memory 1 (as ReadSpec)\n"
+           "  --background BG       with --screenshot: choose BG as the background (as BG File)\n"
+           "  --calculate           with --screenshot: run \"  Bq. Calic\"; with --recalc then \"Re Calic\"\n"
            "  --info FILE           describe a spectrum file (.dat, .n42, .xml, .spe, .csv) and exit\n"
            "  --export-ascii FILE.dat OUT.txt\n"
            "                        write a spectrum file as text (as File > AsciiWrite) and exit\n"

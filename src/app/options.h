@@ -16,6 +16,11 @@ struct Options {
     bool autostart = false;    // open the analyser and press Start once shown
     std::string screenshot;    // save a grab of the main window here and exit
     int afterMs = 300;         // ... this long after the window shows
+    // Before the grab, as the operator would: ReadSpec this file, BG File
+    // that one, "  Bq. Calic" (--calculate) and "Re Calic" (--recalc).
+    std::string screenshotRead;
+    std::string screenshotBackground;
+    bool calculate = false;
     std::string info;          // describe a spectrum file and exit
     std::string convertIn;     // --convert IN OUT: write IN in OUT's format and exit
     std::string convertOut;

@@ -14,6 +14,7 @@
 #include "analysis/energy_calibration.h"
 #include "analysis/fwhm.h"
 #include "analysis/re_calic.h"
+#include "analysis/result_marks.h"
 #include "app/analyser_driver.h"
 #include "app/calibration_command.h"
 #include "app/calibration_dialog.h"
@@ -22,6 +23,8 @@
 #include "app/paint_box_widget.h"
 #include "app/result_details_window.h"
 #include "app/screenshot_file.h"
+#include "app/screenshot_steps.h"
+#include "app/simulated_sample_menu.h"
 #include "app/shell.h"
 #include "device/clock_sync.h"
 #include "device/link.h"
@@ -52,6 +55,7 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     state_->io.clock = &clock_;
     AnalyserLink link = makeAnalyserLink(options, clock_);
     analyser_ = std::move(link.analyser);
+    simulator_ = link.simulator;
     driver_ = std::move(link.driver);
     ownedDriver_ = std::make_unique<OwnedDriver>(*driver_);
     state_->io.driver = ownedDriver_.get();
@@ -137,8 +141,12 @@ void Program::wireHandlers()
     });
     wireAnalysis();
     wirePrintButtons();
+    if (simulator_ != nullptr)
+        addSimulatedSampleMenu(w, s, link, *simulator_);
     details_ = new ResultDetailsWindow(s, &w);
     wireResultDetails(w, *details_, s, f);
+    // The block marks its rows by the limits the details window is set to.
+    s.io.resultMarks = [this](const SharedState& st) { return resultMarks(st, details_->settings()); };
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
@@ -316,6 +324,7 @@ void Program::afterShow()
         });
     }
     if (!options_.screenshot.empty()) {
+        runScreenshotSteps(*window_, *state_, *dialogs_, options_);
         QTimer::singleShot(options_.afterMs, window_.get(), [this] {
             const ReplaceResult saved = savePngFile(window_->grabClient(), options_.screenshot);
             if (!saved.ok)

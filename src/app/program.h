@@ -48,6 +48,7 @@ private:
     std::unique_ptr<UsbSerialDriver> driver_;
     // What the handlers get: the driver, answering the link thread only.
     std::unique_ptr<OwnedDriver> ownedDriver_;
+    SimulatedAnalyser* simulator_ = nullptr; // analyser_ or driver_ when simulating
     std::unique_ptr<SharedState> state_;
     Form form_;
     std::unique_ptr<TForm1> window_;

@@ -79,6 +79,8 @@ std::optional<SaveChoice> runFileDialog(QWidget* owner, const FileDialogOptions&
         dialog.setNameFilters(filters);
     }
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
+    if (!options.title.empty())
+        dialog.setWindowTitle(QString::fromStdString(options.title));
     if (save && filters.size() > 1) {
         // With several formats on offer, a typed name without extension gets the chosen filter's.
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {

@@ -455,9 +455,10 @@ void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, 
                             w.run([&] { f.Edit1.text = o.status; }); // the status field
                             return o.status;
                         });
-    details.setSettingsChanged([](const ResultDetailsSettings& settings) {
+    details.setSettingsChanged([&w, &s, &f](const ResultDetailsSettings& settings) {
         QSettings store(kSettingsOrganization, kSettingsApplication);
         saveResultSettings(store, settings);
+        w.run([&s, &f] { PaintBox1Paint(s, f); }); // the block's marks and verdict by the new limits
     });
 }
 

@@ -17,9 +17,6 @@ namespace detkit {
 namespace {
 
 constexpr int kBaselineChannels = 3;
-constexpr int kListX = 420;
-constexpr int kListRight = 510;
-constexpr int kListPitch = 30;
 constexpr int kGrossY = 5;
 constexpr int kNetY = 18;
 constexpr int kLabelAbove = 18;
@@ -57,12 +54,12 @@ void bandColumns(const ColumnGeometry& g, const RoiEntry& r, std::int64_t& x0, s
 
 void drawListRow(Canvas& plot, int i, const RoiEntry& r, const RoiAreas& a)
 {
-    const int y = kListPitch * i;
+    const int y = kRoiListPitch * i;
     plot.setFontColor(static_cast<Color>(r.color));
-    plot.TextOut(kListX, kGrossY + y, r.name);
+    plot.TextOut(kRoiListX, kGrossY + y, r.name);
     plot.setFontColor(clAqua);
-    TextOutRight(plot, kListRight, kGrossY + y, Format("%12.1f", static_cast<double>(a.gross)));
-    TextOutRight(plot, kListRight, kNetY + y, Format("%12.1f", static_cast<double>(a.net)));
+    TextOutRight(plot, kRoiListRight, kGrossY + y, Format("%12.1f", static_cast<double>(a.gross)));
+    TextOutRight(plot, kRoiListRight, kNetY + y, Format("%12.1f", static_cast<double>(a.net)));
 }
 
 // Vertical lines from the bottom row up to the trace over the region's

@@ -17,6 +17,11 @@ struct SharedState;
 inline constexpr int kRoiEntries = 16;
 inline constexpr int kRoiDrawn = 10;        // entries 0 .. 9 are evaluated and drawn
 inline constexpr std::size_t kRoiNameMax = 7;
+// The area list at the right of the plot: names from x kRoiListX, areas
+// right-aligned to kRoiListRight, one entry every kRoiListPitch rows.
+inline constexpr int kRoiListX = 420;
+inline constexpr int kRoiListRight = 510;
+inline constexpr int kRoiListPitch = 30;
 
 // Gross: the counts of lowCh .. highCh summed in single precision (0 when
 // lowCh > highCh). Net: gross less a linear baseline, the mean of the three

@@ -77,7 +77,7 @@ std::optional<PrintDestination> choosePrintDestination(SharedState& s, Form& f, 
     to.printer = printer.defaultPrinter();
     if (!to.printer.empty())
         return to;
-    const auto path = s.io.dialogs->saveFileName({kPdfFilter, kPdfExtension});
+    const auto path = s.io.dialogs->saveFileName({kPdfFilter, kPdfExtension, kNoPrinterTitle});
     if (!path || path->empty()) {
         f.Edit1.text = "No printer: nothing printed";
         return std::nullopt;

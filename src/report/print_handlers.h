@@ -37,6 +37,7 @@ class PrintService {
 
 inline constexpr const char* kPdfFilter = "PDF(*.pdf)|*.pdf";
 inline constexpr const char* kPdfExtension = "pdf";
+inline constexpr const char* kNoPrinterTitle = "No printer found: the page will be written as a PDF file";
 
 // The default printer, or without one a PDF file the operator chooses.
 struct PrintDestination {

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "display/plot.h"
+#include "display/result_block.h"
 #include "display/vertical_scale.h"
 #include "platform/format.h"
 #include "report/report_font.h"
@@ -96,6 +97,59 @@ void addCountAxis(const ReportInputs& in, ReportPage& p)
         p.texts.push_back({l.x, y, l.text, g.T});
 }
 
+// The length of a text down the page, in device units.
+int textLength(const std::string& text, int height)
+{
+    const QFontMetrics metrics(reportFont(height));
+    return metrics.horizontalAdvance(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// The plot's result block as a table, one column of the page per row, from
+// half-way down the frame; the figures right-aligned in columns as long as
+// the widest "%12.1f" figure, the marks after them, then the verdict. `x`
+// moves left past what is placed.
+void addResultBlock(const ReportInputs& in, ReportPage& p, long double& x)
+{
+    if (!in.resultRows)
+        return;
+    const int T = p.g.T;
+    const int gap = T / 2;
+    int figure = widestFigureWidth([T](const std::string& text) { return textLength(text, T); });
+    int name = 0;
+    for (const ActivityRow& r : *in.resultRows) {
+        name = std::max(name, textLength(r.name, T));
+        figure = std::max({figure, textLength(blockFigure(r.activity), T), textLength(blockFigure(r.uncertainty), T)});
+    }
+    const int unit = textLength("Bq/Kg", T);
+    const int top = trunc(p.g.Y0 + 0.5L * p.g.YH);
+    const int activityEnd = top + name + gap + figure;
+    const int unit1 = activityEnd + gap;
+    const int plusMinus = unit1 + unit + gap;
+    const int uncertaintyEnd = plusMinus + textLength("+/-", T) + gap + figure;
+    const int unit2 = uncertaintyEnd + gap;
+    const int mark = unit2 + unit + 2 * gap;
+    for (std::size_t i = 0; i < in.resultRows->size(); ++i) {
+        const ActivityRow& r = (*in.resultRows)[i];
+        const int column = trunc(x);
+        const std::string activity = blockFigure(r.activity);
+        const std::string uncertainty = blockFigure(r.uncertainty);
+        p.texts.push_back({column, top, r.name, T});
+        p.texts.push_back({column, activityEnd - textLength(activity, T), activity, T});
+        p.texts.push_back({column, unit1, "Bq/Kg", T});
+        p.texts.push_back({column, plusMinus, "+/-", T});
+        p.texts.push_back({column, uncertaintyEnd - textLength(uncertainty, T), uncertainty, T});
+        p.texts.push_back({column, unit2, "Bq/Kg", T});
+        if (in.resultMarks && !in.resultMarks->rows[i].empty())
+            p.texts.push_back({column, mark, in.resultMarks->rows[i], T});
+        x -= 1.5L * T;
+    }
+    if (in.resultMarks && !in.resultMarks->verdict.empty()) {
+        p.texts.push_back({trunc(x), top, in.resultMarks->verdict, T});
+        x -= 1.5L * T;
+    }
+    x -= 0.5L * T; // a little air before the lines that follow
+}
+
 void addReportData(const ReportInputs& in, ReportPage& p)
 {
     const ReportGeometry& g = p.g;
@@ -104,9 +158,15 @@ void addReportData(const ReportInputs& in, ReportPage& p)
     const long double top = g.Y0 + 0.05L * g.YH;
     std::string time = LongTimeString(in.now);
     time.erase(0, time.find_first_not_of(' '));
-    p.texts.push_back({xr, trunc(top), "Reporting Date: ", T});
-    p.texts.push_back({xr, trunc(top + 7.0L * T), ShortDateString(in.now), T});
-    p.texts.push_back({xr, trunc(top + 12.0L * T), time, T});
+    // Each after the one before it on the same line: the label is longer than
+    // the 7 T its date once stood from it.
+    const std::string label = "Reporting Date: ";
+    const std::string date = ShortDateString(in.now);
+    const int dateY = std::max(trunc(top + 7.0L * T), trunc(top) + textLength(label, T) + T / 2);
+    const int timeY = std::max(trunc(top + 12.0L * T), dateY + textLength(date, T) + T);
+    p.texts.push_back({xr, trunc(top), label, T});
+    p.texts.push_back({xr, dateY, date, T});
+    p.texts.push_back({xr, timeY, time, T});
 
     const SpectrumHeader& h = in.header;
     const struct {
@@ -129,9 +189,10 @@ void addReportData(const ReportInputs& in, ReportPage& p)
         p.texts.push_back({pair.x, labelY, pair.label, T});
         p.texts.push_back({pair.x, valueY, pair.value, T});
     }
-    // Further columns to the left of the data, from the same line down: the
-    // trace is low there (high channels), and nothing else of the page moves.
+    // Further columns to the left of the data: the trace is low there (high
+    // channels, high counts), and nothing else of the page moves.
     long double x = g.X0 + g.XW - 10.0L * T;
+    addResultBlock(in, p, x);
     for (const std::string& line : in.resultLines) {
         p.texts.push_back({trunc(x), labelY, line, T});
         x -= 1.5L * T;
@@ -175,6 +236,14 @@ void drawText(QPainter& painter, const ReportText& t)
 
 } // namespace
 
+QRect reportTextRect(const ReportText& t)
+{
+    const int length = textLength(t.text, t.height);
+    if (t.rotated)
+        return QRect(t.x - t.height, t.y, t.height, length);
+    return QRect(t.x, t.y, length, t.height);
+}
+
 ReportInputs reportInputs(const SharedState& s, const Clock& clock)
 {
     ReportInputs in;
@@ -189,6 +258,12 @@ ReportInputs reportInputs(const SharedState& s, const Clock& clock)
     in.realTime = s.AcquisitionTimes.realTime;
     in.liveTime = s.AcquisitionTimes.liveTime;
     in.now = clock.now();
+    if (s.ResultsShown == 1) {
+        const ActivityEvaluation e = shownActivities(s);
+        in.resultRows = e.results;
+        if (e.results && s.io.resultMarks)
+            in.resultMarks = s.io.resultMarks(s);
+    }
     return in;
 }
 

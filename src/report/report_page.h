@@ -6,22 +6,24 @@
 // QPainter in device units: a printer, a PDF writer or an image in a test.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
 
+#include "analysis/activity_evaluation.h"
 #include "platform/clock.h"
 #include "platform/color.h"
 #include "report/report_geometry.h"
+#include "state/shared_state.h"
 #include "state/spectrum_header.h"
 
 class QPainter;
 
 namespace detkit {
-
-struct SharedState;
 
 // What the page shows, taken from the state when the report is made.
 struct ReportInputs {
@@ -36,14 +38,20 @@ struct ReportInputs {
     std::int32_t realTime = 0; // 0.1 s
     std::int32_t liveTime = 0; // 0.1 s
     LocalDateTime now;         // the reporting date and time
+    // The result block of the plot when a calculation is shown: its rows and,
+    // when the limits are known, the detection marks and the verdict.
+    std::optional<ActivityResults> resultRows;
+    std::optional<ResultMarks> resultMarks;
     // Lines the analysis adds under the data (the result details and, beside
     // them, the figures corrected for interference); none: the page as ever.
+    // They follow the result block.
     std::vector<std::string> resultLines;
 };
 
 // The spectrum on display as the report takes it: LiveSpectrum, the window,
 // the scale, TraceColor, DataFileName, WorkingHeader, the acquisition times,
-// and the time of `clock`.
+// the time of `clock`, and the result block with its marks (s.io.resultMarks)
+// while it is shown.
 ReportInputs reportInputs(const SharedState& s, const Clock& clock);
 
 struct ReportLine {
@@ -82,6 +90,10 @@ inline constexpr Color kReportGridColor = clGreen; // red 0, green 128, blue 0
 // last < first is taken as the one channel `first`. Positions that a count far
 // above the full scale would push off the paper are held at its edge.
 ReportPage buildReportPage(const ReportInputs& in, int PW, int PH);
+
+// A text's extent on the page, in device units: a rotated text runs down from
+// (x, y) with its cell to the left of x.
+QRect reportTextRect(const ReportText& t);
 
 // Paints the page: trace, grid, frame, ticks, texts, in that order, on a white
 // sheet assumed (nothing is filled).

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace detkit {
 
@@ -11,8 +12,14 @@ struct McaSettings;
 struct ScanSettings;
 
 struct FileDialogOptions {
+    FileDialogOptions() = default;
+    FileDialogOptions(std::string filterPairs, std::string extension, std::string caption = {})
+        : filter(std::move(filterPairs)), defaultExtension(std::move(extension)), title(std::move(caption))
+    {
+    }
     std::string filter;            // "spectrum(*.dat)|*.dat": caption|pattern pairs
     std::string defaultExtension;  // "dat", added when the typed name has none
+    std::string title;             // the dialog's caption; empty: the system's own
 };
 
 // A save dialog's answer with the filter the operator left selected (its

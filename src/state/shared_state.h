@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/canvas.h"
@@ -24,11 +26,26 @@ using Spectrum = std::array<std::int32_t, kMaxChannels>;
 using DriverHandle = std::int32_t;
 inline constexpr DriverHandle kNoHandle = 0;
 
+struct SharedState;
+
+// What the characteristic limits say about the result block: beside each row
+// (Cs-All, Cs-134, Cs-137, K-40) whether it was detected, under the block the
+// verdict for Cs-134 + Cs-137. The analysis works them out; the plot and the
+// report only lay them out.
+struct ResultMarks {
+    std::array<std::string, 4> rows; // "n.d. < 12.3", "detected"
+    std::string verdict;             // "Cs-134 + Cs-137 (General foods 100): Below limit"
+    bool operator==(const ResultMarks&) const = default;
+};
+
 // What the handlers talk to: injected by the window (real) or a test (scripted).
 struct Services {
     Clock* clock = nullptr;
     UsbSerialDriver* driver = nullptr;
     Dialogs* dialogs = nullptr;
+    // The marks of the result block for the state as it is, with the
+    // operator's limit settings; unset or nothing: no marks are known.
+    std::function<std::optional<ResultMarks>(const SharedState&)> resultMarks;
 };
 
 struct AcquisitionTimes {

@@ -10,10 +10,12 @@
 #include "analysis/bq_calic.h"
 #include "analysis/corrected_details.h"
 #include "analysis/result_details.h"
+#include "analysis/result_marks.h"
 #include "analysis_fixture.h"
 #include "app/measure.h"
 #include "device/sim/nai_spectrum.h"
 #include "device/sim/simulated_analyser.h"
+#include "device/sim/simulated_samples.h"
 #include "display/result_block.h"
 #include "platform/clock.h"
 #include "spectra/file_handlers.h"
@@ -225,6 +227,65 @@ TEST(AnalysisEndToEnd, InterferenceReferenceFromSimulatedKcl)
     EXPECT_GT(before.activity - truth, 3 * before.uncertainty);
     const CharacteristicLimits& cs134 = mixedCorrected.rows[1].row.limits;
     EXPECT_LT(std::abs(cs134.activity), 3 * cs134.uncertainty) << "no Cs-134 in the sample";
+}
+
+} // namespace
+} // namespace detkit
+
+namespace detkit {
+namespace {
+
+// The samples of System > "Simulated sample", each against a blank counted
+// as long: the block gives the activity the sample was made with, and marks
+// a blank as not detected.
+TEST(AnalysisEndToEnd, SimulatedSamplesGiveTheirKnownAnswers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const std::string& name) { return dir.filePath(QString::fromStdString(name)).toStdString(); };
+    HurriedClock clock;
+    SimulatedAnalyser sim(clock, quickAnalyser(2512));
+    const auto named = [](const std::string& name) {
+        for (const SimulatedSample& x : simulatedSamples())
+            if (x.name == name)
+                return x;
+        ADD_FAILURE() << name;
+        return SimulatedSample{};
+    };
+    constexpr int kSeconds = 600;
+    const SimulatedSample blank = named("Blank (background only)");
+    putOnDetector(sim, blank);
+    acquire(sim, clock, false, path("bg.dat"), kSeconds);
+    acquire(sim, clock, false, path("blank.dat"), kSeconds);
+    EXPECT_FALSE(blank.present);
+
+    struct Case {
+        const char* sample;
+        std::size_t row; // the row whose answer is known
+        double expected; // Bq/kg
+    };
+    for (const Case& c : {Case{"Cs-137 food 500 Bq/kg", 2, 500}, Case{"KCl (K-40)", 3, 16300}}) {
+        SCOPED_TRACE(c.sample);
+        const SimulatedSample sample = named(c.sample);
+        putOnDetector(sim, sample);
+        acquire(sim, clock, true, path("sample.dat"), kSeconds);
+        const auto window = test::analyseInWindow(path("sample.dat"), path("bg.dat"));
+        SharedState& s = *window->state;
+        ASSERT_EQ(s.ResultsShown, 1) << window->f.Edit1.text;
+        const ActivityRow got = (*shownActivities(s).results)[c.row];
+        const ResultDetails d = resultDetails(s, {});
+        ASSERT_TRUE(d.ok) << d.reason;
+        // Within 3 u of the figure made, less the few per cent of the peak outside its window.
+        const double u = d.rows[c.row].limits.uncertainty;
+        EXPECT_NEAR(got.activity, c.expected * 0.98, 3 * u + 0.03 * c.expected) << got.activity << " +/- " << u;
+        EXPECT_EQ(resultMarksOf(d)->rows[c.row], "detected");
+    }
+
+    const auto window = test::analyseInWindow(path("blank.dat"), path("bg.dat"));
+    ASSERT_EQ(window->state->ResultsShown, 1) << window->f.Edit1.text;
+    const std::optional<ResultMarks> m = resultMarksOf(resultDetails(*window->state, {}));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->rows[2].rfind("n.d.", 0), 0u) << m->rows[2];
 }
 
 } // namespace

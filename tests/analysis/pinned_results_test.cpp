@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -65,24 +66,34 @@ class PinnedResults : public test::AnalysisFixture {
         }
         PaintBox1Paint(s, f);
         const Canvas& shown = s.surfaces.PlotImage;
+        // Where the block's layout puts each figure, drawn afresh on a cleared block.
         Canvas expected = shown;
-        const Rect block{250, 100, 520, 165};
+        ActivityResults want{};
+        for (std::size_t i = 0; i < 4; ++i)
+            want[i] = {rows[i].name, static_cast<float>(rows[i].activity), static_cast<float>(rows[i].uncertainty)};
+        const std::vector<BlockText> texts =
+            layoutResultBlock(shown, want, {clTeal, clFuchsia, clTeal, clGreen}, std::nullopt, clWhite);
+        Rect block{shown.width(), shown.height(), 0, 0};
+        for (const BlockText& text : texts) {
+            const Rect r = text.rect();
+            block = {std::min(block.left, r.left), std::min(block.top, r.top), std::max(block.right, r.right),
+                     std::max(block.bottom, r.bottom)};
+        }
         expected.setBrushColor(clBlack);
         expected.FillRect(block);
         expected.setFontColor(clAqua);
-        const int rowY[4] = {112, 124, 136, 148};
-        for (std::size_t i = 0; i < 4; ++i) {
-            TextOutRight(expected, 350, rowY[i], Format("%12.1f", rows[i].activity));
-            TextOutRight(expected, 450, rowY[i], Format("%12.1f", rows[i].uncertainty));
-            expected.TextOut(355, rowY[i], "Bq/Kg");
-            expected.TextOut(455, rowY[i], "Bq/Kg");
-            expected.TextOut(400, rowY[i], "+/-");
+        for (const BlockText& text : texts) {
+            expected.FillRect(text.rect()); // each text on its patch, as the plot draws it
+            if (text.color == clAqua)
+                expected.TextOut(text.x, text.y, text.text);
         }
         int aqua = 0, differing = 0;
         for (int y = block.top; y < block.bottom; ++y)
             for (int x = block.left; x < block.right; ++x) {
                 const bool want = expected.Pixels(x, y) == clAqua;
                 aqua += want;
+                if (shown.Pixels(x, y) == clRed)
+                    continue; // the cursor mark stands on top of everything
                 differing += want != (shown.Pixels(x, y) == clAqua);
             }
         EXPECT_GT(aqua, 400);

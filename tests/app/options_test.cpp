@@ -23,6 +23,19 @@ TEST(Options, ScreenshotWithDelay)
     EXPECT_TRUE(o.error.empty());
 }
 
+TEST(Options, ScreenshotAfterACalculation)
+{
+    const Options o = parseOptions(
+        {"--screenshot", "out.png", "--read", "rice.dat", "--background", "bg.dat", "--calculate", "--recalc"});
+    EXPECT_TRUE(o.error.empty()) << o.error;
+    EXPECT_EQ(o.screenshotRead, "rice.dat");
+    EXPECT_EQ(o.screenshotBackground, "bg.dat");
+    EXPECT_TRUE(o.calculate);
+    EXPECT_TRUE(o.recalc);
+    const Options plain = parseOptions({"--screenshot", "out.png"});
+    EXPECT_TRUE(plain.screenshotRead.empty() && plain.screenshotBackground.empty() && !plain.calculate);
+}
+
 TEST(Options, AMeasurement)
 {
     const Options o = parseOptions({"--simulate", "--measure", "600", "--output", "soil.dat", "--channels", "4096",
@@ -77,6 +90,11 @@ TEST(Options, BadInputIsExplained)
         {{"--export-ascii", "", "out.txt"}, "--export-ascii needs a spectrum file and a text file"},
         {{"--report-pdf", "in.dat"}, "--report-pdf needs a spectrum file and a PDF file"},
         {{"--report-pdf", "in.dat", ""}, "--report-pdf needs a spectrum file and a PDF file"},
+        {{"--screenshot", "a.png", "--read"}, "--read needs a value"},
+        {{"--screenshot", "a.png", "--background", ""}, "--background needs a value"},
+        {{"--read", "rice.dat"}, "--read, --background and --calculate go with --screenshot"},
+        {{"--calculate"}, "--read, --background and --calculate go with --screenshot"},
+        {{"--screenshot", "a.png", "--recalc"}, "--recalc goes with --analyze or --screenshot --calculate"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);
@@ -109,7 +127,7 @@ TEST(Options, AnalyzeTakesSampleAndBackgroundAndMayRecalc)
     EXPECT_FALSE(parseOptions({"--analyze", "rice.dat", "bg.dat"}).recalc);
     EXPECT_EQ(parseOptions({"--analyze", "rice.dat"}).error, "--analyze needs two files, SAMPLE and BACKGROUND");
     EXPECT_EQ(parseOptions({"--analyze", "", "bg.dat"}).error, "--analyze needs two files, SAMPLE and BACKGROUND");
-    EXPECT_EQ(parseOptions({"--recalc"}).error, "--recalc goes with --analyze");
+    EXPECT_EQ(parseOptions({"--recalc"}).error, "--recalc goes with --analyze or --screenshot --calculate");
 }
 
 TEST(Options, MakeCalibrationTakesItsReferencesAndAContainer)

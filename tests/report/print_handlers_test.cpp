@@ -79,6 +79,8 @@ TEST_F(PrintFixture, PlotWithoutAPrinterAsksForAPdf)
     PlotLptClick(s, f, printer);
     ASSERT_EQ(dialogs.saveCalls.size(), 1u);
     EXPECT_EQ(dialogs.saveCalls[0].defaultExtension, "pdf");
+    // The dialog says why it asks for a file where a printer was expected.
+    EXPECT_EQ(dialogs.saveCalls[0].title, "No printer found: the page will be written as a PDF file");
     EXPECT_EQ(f.Edit1.text, "PDF saved to " + path);
     EXPECT_TRUE(printer.jobs.empty());
     EXPECT_EQ(test::pdfPageCount(test::contentsOf(path)), 1);

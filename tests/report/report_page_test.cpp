@@ -180,13 +180,64 @@ TEST_F(PageFixture, TextsAndWhereTheyStand)
         EXPECT_EQ(t->rotated, e.rotated);
     }
     EXPECT_EQ(g.T, 49);
-    // The reporting date and time under "Reporting Date: ", the time without leading blanks.
+    // The reporting date and time under "Reporting Date: ", each clear of the
+    // one before it, the time without leading blanks.
+    const ReportText* label = findText(p, "Reporting Date: ");
     const ReportText* date = findText(p, ShortDateString(in.now));
-    ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->y, static_cast<int>(701 + 0.05L * 5963 + 7 * 49));
     std::string time = LongTimeString(in.now);
     time.erase(0, time.find_first_not_of(' '));
-    ASSERT_NE(findText(p, time), nullptr);
+    const ReportText* clock = findText(p, time);
+    ASSERT_TRUE(label && date && clock);
+    EXPECT_GE(date->y, static_cast<int>(701 + 0.05L * 5963 + 7 * 49));
+    EXPECT_GT(date->y, reportTextRect(*label).bottom());
+    EXPECT_GT(clock->y, reportTextRect(*date).bottom());
+    EXPECT_EQ(date->x, label->x);
+    EXPECT_EQ(clock->x, label->x);
+}
+
+// The result block of a calculation on the page: every figure "%12.1f"
+// prints with up to nine digits, its mark and the verdict stand clear of each
+// other and of everything else on the sheet.
+TEST_F(PageFixture, ResultBlockStandsClearOfEveryOtherText)
+{
+    const ReportPage plain = buildReportPage(in, 4961, 7016);
+    const float figures[][2] = {{499.4f, 264.2f}, {-12.3f, 1139.9f}, {-987654321.0f, 987654321.0f}};
+    for (const auto& fig : figures) {
+        SCOPED_TRACE(fig[0]);
+        in.resultRows = ActivityResults{{{"Cs-All", fig[0], fig[1]},
+                                         {"Cs-134", -fig[0], fig[1]},
+                                         {"Cs-137", fig[0] / 3, fig[1] / 2},
+                                         {"K-40", fig[0], fig[1] / 7}}};
+        ResultMarks m;
+        m.rows = {"detected", "n.d. < 999999.9", "n.d.", "n.d. < 1.23e+08"};
+        m.verdict = "Cs-134 + Cs-137 (General foods 100): Detection limit too high for screening (y# > limit/4)";
+        in.resultMarks = m;
+        in.resultLines = {"Warning: the background is 45 days older than the sample"};
+        const ReportPage p = buildReportPage(in, 4961, 7016);
+        ASSERT_EQ(p.texts.size(), plain.texts.size() + 4 * 7 + 1 + 1);
+        const QRect sheet(0, 0, 4961, 7016);
+        std::vector<QRect> added;
+        for (const ReportText& t : p.texts)
+            if (std::find_if(plain.texts.begin(), plain.texts.end(), [&](const ReportText& o) {
+                    return o.text == t.text && o.x == t.x && o.y == t.y;
+                }) == plain.texts.end())
+                added.push_back(reportTextRect(t));
+        ASSERT_EQ(added.size(), 4u * 7 + 1 + 1);
+        for (const ReportText& t : p.texts) {
+            const QRect r = reportTextRect(t);
+            if (std::find(added.begin(), added.end(), r) == added.end())
+                continue;
+            EXPECT_TRUE(sheet.contains(r)) << t.text;
+            for (const ReportText& o : p.texts) {
+                if (&o != &t)
+                    EXPECT_FALSE(r.intersects(reportTextRect(o))) << t.text << " / " << o.text;
+            }
+        }
+        // The analysis's own lines follow the block.
+        const ReportText* warning = findText(p, in.resultLines[0]);
+        ASSERT_NE(warning, nullptr);
+        EXPECT_LT(warning->x, findText(p, m.verdict)->x);
+    }
 }
 
 // The analysis's lines go in columns left of the data; everything else stays.
