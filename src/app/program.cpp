@@ -20,6 +20,7 @@
 #include "app/interference_dialog.h"
 #include "app/link_thread.h"
 #include "app/paint_box_widget.h"
+#include "app/register_window.h"
 #include "app/result_details_window.h"
 #include "app/shell.h"
 #include "device/clock_sync.h"
@@ -137,6 +138,7 @@ void Program::wireHandlers()
     wirePrintButtons();
     details_ = new ResultDetailsWindow(s, &w);
     wireResultDetails(w, *details_, s, f);
+    wireRegisterWindow(w, *new RegisterWindow(&w)); // the main window owns it
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
