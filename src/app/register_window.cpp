@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/activity_plot.h"
 #include "app/dava.h"
 #include "app/register_run.h"
 #include "platform/format.h"
@@ -97,7 +98,21 @@ void RegisterWindow::build()
     details_->setLineWrapMode(QPlainTextEdit::NoWrap);
     details_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(details_, 2);
-    resize(900, 560);
+
+    auto* plotRow = new QHBoxLayout;
+    plotRow->addWidget(new QLabel("Cs-137 over time for sample IDs starting with", this));
+    plotPrefix_ = named<QLineEdit>(this, "RegisterPlotPrefix");
+    connect(plotPrefix_, &QLineEdit::returnPressed, this, &RegisterWindow::plotPrefix);
+    plotRow->addWidget(plotPrefix_);
+    auto* plot = named<QPushButton>(this, "RegisterPlot");
+    plot->setText("Plot");
+    connect(plot, &QPushButton::clicked, this, &RegisterWindow::plotPrefix);
+    plotRow->addWidget(plot);
+    plotRow->addStretch();
+    layout->addLayout(plotRow);
+    plot_ = named<ActivityPlot>(this, "RegisterActivityPlot");
+    layout->addWidget(plot_, 3);
+    resize(900, 820);
 }
 
 void RegisterWindow::open()
@@ -161,6 +176,24 @@ void RegisterWindow::showSelected()
     const int row = items.front()->row();
     if (row >= 0 && row < static_cast<int>(records_.size()))
         details_->setPlainText(q(registerRecordText(records_[static_cast<std::size_t>(row)])));
+}
+
+void RegisterWindow::plotPrefix()
+{
+    if (!list_)
+        return;
+    RegisterFilter f;
+    f.samplePrefix = plotPrefix_->text().toStdString();
+    const ListResult l = list_(f);
+    if (!l.ok) {
+        message_->setText(q("Register Error ! " + l.reason));
+        return;
+    }
+    std::vector<ActivityPoint> points = activitySeries(l.records, "Cs-137");
+    message_->setText(points.empty() ? q("No Cs-137 results for sample IDs starting with '" + f.samplePrefix + "'")
+                                     : QString("%1 Cs-137 results plotted").arg(points.size()));
+    plot_->setSeries(std::move(points),
+                     "Cs-137 (Bq/kg) with its interval, sample IDs starting with '" + f.samplePrefix + "'");
 }
 
 void wireRegisterWindow(TForm1& w, RegisterWindow& window)

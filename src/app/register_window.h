@@ -1,7 +1,8 @@
 #pragma once
 // "Register": a window beside the main one with the recorded measurements,
 // newest first, narrowed by date range, sample ID text, verdict and
-// detector; the row selected shows its details below the table. The filter
+// detector; the row selected shows its details below the table, and a plot
+// shows the Cs-137 activity of a sample ID prefix over time. The filter
 // fields are read by parseRegisterFilter; this class only shows and asks.
 
 #include <functional>
@@ -19,6 +20,7 @@ class QTableWidget;
 
 namespace detkit {
 
+class ActivityPlot;
 class TForm1;
 
 class RegisterWindow : public QWidget {
@@ -35,6 +37,8 @@ class RegisterWindow : public QWidget {
     // is refused says why and leaves the table as it was.
     void applyFilter();
     const std::vector<RegisterRecord>& shown() const { return records_; }
+    // Plots the Cs-137 activity of the sample IDs that start with the typed prefix.
+    void plotPrefix();
 
   private:
     void build();
@@ -54,6 +58,8 @@ class RegisterWindow : public QWidget {
     QLabel* message_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
+    QLineEdit* plotPrefix_ = nullptr;
+    ActivityPlot* plot_ = nullptr;
     bool placed_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include "register/register_view.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+
+#include <algorithm>
 
 #include "platform/format.h"
 
@@ -96,6 +99,22 @@ std::string registerRecordText(const RegisterRecord& r)
     addRows(out, r, "rows", "Result");
     addRows(out, r, "corrected_rows", "Corrected result");
     return out;
+}
+
+std::vector<ActivityPoint> activitySeries(const std::vector<RegisterRecord>& records, const std::string& nuclide)
+{
+    std::vector<ActivityPoint> points;
+    for (const RegisterRecord& r : records) {
+        const QDateTime at = QDateTime::fromString(QString::fromStdString(r.recordedAt), Qt::ISODateWithMs);
+        if (!at.isValid())
+            continue;
+        for (const ResultFigures& f : resultFigures(r))
+            if (f.name == nuclide)
+                points.push_back({at.toMSecsSinceEpoch(), f.activity, f.intervalLow, f.intervalHigh, r.sampleId});
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const ActivityPoint& a, const ActivityPoint& b) { return a.utcMs < b.utcMs; });
+    return points;
 }
 
 } // namespace detkit

@@ -2,8 +2,10 @@
 // What the register window shows, without the window: its filter fields
 // turned into a filter for the store, and a record's details as text.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "register/register_store.h"
 
@@ -30,5 +32,17 @@ RegisterFilterParse parseRegisterFilter(const RegisterFilterInput& input);
 // Every stored field of a record and its result rows (uncorrected, then
 // corrected when a reference set was applied), one per line.
 std::string registerRecordText(const RegisterRecord& r);
+
+// One nuclide's activity over time, for the register's plot.
+struct ActivityPoint {
+    std::int64_t utcMs = 0; // when it was recorded
+    double activity = 0;
+    double low = 0; // the interval
+    double high = 0;
+    std::string sampleId;
+};
+// The points of `nuclide` in `records`, oldest first; a record without that
+// row or with an unreadable time is left out.
+std::vector<ActivityPoint> activitySeries(const std::vector<RegisterRecord>& records, const std::string& nuclide);
 
 } // namespace detkit

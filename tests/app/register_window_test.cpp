@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "app/activity_plot.h"
 #include "app/dava.h"
 #include "app/qt_dialogs.h"
 #include "app/register_window.h"
@@ -181,6 +182,46 @@ TEST_F(RegisterWindowTest, ARegisterThatCannotBeOpenedIsSaidAndTheTableKept)
     show();
     EXPECT_EQ(message().rfind("Register Error ! ", 0), 0u) << message();
     EXPECT_EQ(samples().size(), 4u);
+}
+
+} // namespace
+} // namespace detkit
+
+namespace detkit {
+namespace {
+
+// Pixels of the plot's points and bars in a grab of the plot.
+int pointPixels(QWidget& plot)
+{
+    const QImage image = plot.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == ActivityPlot::kPointColor;
+    return n;
+}
+
+TEST_F(RegisterWindowTest, PlotsTheCs137OfASampleIdPrefixOldestFirst)
+{
+    recordMeasurements();
+    registerWindow->open();
+    auto* plot = child<ActivityPlot>(*registerWindow, "RegisterActivityPlot");
+    EXPECT_EQ(pointPixels(*plot), 0);
+    child<QLineEdit>(*registerWindow, "RegisterPlotPrefix")->setText("S-04");
+    child<QAbstractButton>(*registerWindow, "RegisterPlot")->click();
+    ASSERT_EQ(plot->series().size(), 2u);
+    EXPECT_EQ(plot->series()[0].sampleId, "S-0413");
+    EXPECT_EQ(plot->series()[1].sampleId, "S-0412");
+    EXPECT_EQ(message(), "2 Cs-137 results plotted");
+    EXPECT_GT(pointPixels(*plot), 40);
+    // The table keeps its own filter.
+    EXPECT_EQ(samples().size(), 4u);
+
+    child<QLineEdit>(*registerWindow, "RegisterPlotPrefix")->setText("X-");
+    child<QAbstractButton>(*registerWindow, "RegisterPlot")->click();
+    EXPECT_TRUE(plot->series().empty());
+    EXPECT_EQ(message(), "No Cs-137 results for sample IDs starting with 'X-'");
+    EXPECT_EQ(pointPixels(*plot), 0);
 }
 
 } // namespace
