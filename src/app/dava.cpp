@@ -333,6 +333,7 @@ void TForm1::buildMenu()
     menuItem(file, "Write1", "&Write");
     menuItem(file, "Import1", "Import…");     // spectra of other programs and analysers
     menuItem(file, "ExportAs1", "Export as…");  // N42-2012, IAEA SPE, CSV, ResultDataFile XML
+    menuItem(file, "Register1", "Register…");   // the recorded measurements
     file->addSeparator()->setObjectName("N1");
     connect(menuItem(file, "Exit1", "&Exit"), &QAction::triggered, this, [this] { Exit1Click(); });
 

@@ -21,6 +21,7 @@
 #include "app/interference_dialog.h"
 #include "app/link_thread.h"
 #include "app/paint_box_widget.h"
+#include "app/register_window.h"
 #include "app/result_details_window.h"
 #include "app/screenshot_file.h"
 #include "app/screenshot_steps.h"
@@ -147,6 +148,7 @@ void Program::wireHandlers()
     wireResultDetails(w, *details_, s, f);
     // The block marks its rows by the limits the details window is set to.
     s.io.resultMarks = [this](const SharedState& st) { return resultMarks(st, details_->settings()); };
+    wireRegisterWindow(w, *new RegisterWindow(&w)); // the main window owns it
     // A paint request of the window system runs the full redraw.
     w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
