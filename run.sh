@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds detkit (Release) and starts it on the
 # simulated analyser. Extra arguments go to detkit.
 set -euo pipefail

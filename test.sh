@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test twice: a Debug build
 # (installed into a temporary prefix and packaged as a .deb, both checked),
 # then a build with AddressSanitizer and UndefinedBehaviorSanitizer. Both

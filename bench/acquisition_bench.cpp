@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One poll tick at 4096 channels against the simulated analyser: spectrum and
 // status read, times and rate, full redraw. Zero latency on a stepped clock
 // gives the host's own cost; 1 ms per exchange on the system clock shows how

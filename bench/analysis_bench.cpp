@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity calculation from two loaded 2048-channel memories to the four
 // results: the arithmetic alone, and the handler with its redraws.
 #include <benchmark/benchmark.h>

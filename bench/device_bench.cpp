@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host cost of one poll tick at 4096 channels (32 spectrum blocks and the
 // status block) through the simulated analyser, and what the waits cost when
 // every exchange takes a millisecond on the real clock.

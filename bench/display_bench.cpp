@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redraw and background rebuild times of the plot, and the pieces of a
 // redraw, to see what dominates. Run with --benchmark_repetitions=9 for medians.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser link against the window: 10 s of 4096-channel acquisition on
 // the FT232R link model, in real time on the system clock, with the real
 // window, timer and tick. A probe thread posts a zero-delay event to the UI

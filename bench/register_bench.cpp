@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register of measurements: recording one result as the operator does
 // (queue file, SQLite transaction, synchronous commit), --analyze-batch over
 // 1,000 generated sample/background pairs, and the register window's

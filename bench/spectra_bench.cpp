@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save and read of a full 4096-channel spectrum file, on the local disk.
 #include <benchmark/benchmark.h>
 

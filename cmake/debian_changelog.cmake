@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes CHANGELOG.md as a Debian changelog, the form a package's
 # /usr/share/doc/<name>/changelog.gz must have: one entry per "## VERSION — DATE"
 # heading, one "  * " item per "- " bullet, lines wrapped under 80 columns.

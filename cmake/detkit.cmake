@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by every folder: one library per src/ folder, one test
 # executable per module, one benchmark program per file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange layer and the reads built on it (CommandExchange, ReadSpectrum,
 // ReadStatus and the commands) over a driver whose every answer comes from the
 // input: failing status codes, reply lengths, first bytes, delays on a stepped

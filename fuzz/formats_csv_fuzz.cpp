@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness: the CSV reader.
 #include "formats/csv_format.h"
 #include "formats_fuzz_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every formats harness checks besides "no crash": a spectrum a reader
 // accepts is written again by our writer of the same format and read back

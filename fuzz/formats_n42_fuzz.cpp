@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness: the N42-2012 reader.
 #include "formats/n42_format.h"
 #include "formats_fuzz_check.h"

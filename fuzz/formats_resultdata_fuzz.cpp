@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness: the ResultDataFile XML reader.
 #include "formats/result_data_format.h"
 #include "formats_fuzz_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness: the IAEA SPE reader.
 #include "formats/spe_format.h"
 #include "formats_fuzz_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness: the interference reference set reader. Any bytes give a
 // set or a reason; an accepted set survives its own writing and reading.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The poll tick (Timer1Timer) of both modes over status blocks that come from
 // the input, served at once by a driver that acknowledges every command.
 // Window, cursor, full-scale step, elapsed time, total count, pass flag and

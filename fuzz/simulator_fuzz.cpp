@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated analyser as a driver: raw bytes and well-formed commands into
 // its command parser, its fault injection, unplugging, purges, reads of any
 // size and jumps of its clock, in any order the input gives. Nothing may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum file reader on any bytes: parse, describe as --info does, and
 // for an accepted file re-encode it and read that back. Whatever the bytes,
 // a refusal has a reason, and an accepted file survives the round trip.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a built tree into a temporary prefix, validates the desktop entry
 # and the AppStream metainfo there, builds the Debian package and checks that
 # it holds every installed file, that lintian (Debian's package checker) finds

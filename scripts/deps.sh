@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages detkit needs, but only those that are missing,
 # so a second run costs a few dpkg queries and nothing else.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the software centre's screenshots in packaging/screenshots/ with the
 # program's own --screenshot, on the simulated analyser: the main window during
 # an acquisition, and after the analysis of a simulated sample against a

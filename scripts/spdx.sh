@@ -9,6 +9,19 @@ id="SPDX-License-Identifier: GPL-3.0-or-later"
 fix=0
 [ "${1:-}" = "--fix" ] && fix=1
 
+# The tracked files of a clone; in an unpacked source tree, the same by name.
+sources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard -- \
+      'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
+      '*CMakeLists.txt' 'cmake/*.cmake' '*.sh' '.ci/run'
+  else
+    find src tests bench fuzz cmake scripts .ci \( -name '*.cpp' -o -name '*.h' -o -name CMakeLists.txt \
+      -o -name '*.cmake' -o -name '*.sh' -o -name run \) -type f -print0
+    printf '%s\0' CMakeLists.txt test.sh run.sh
+  fi
+}
+
 missing=0
 while IFS= read -r -d '' f; do
   case "$f" in
@@ -30,7 +43,5 @@ while IFS= read -r -d '' f; do
     echo "no licence line: $f"
     missing=$((missing + 1))
   fi
-done < <(git ls-files -z --cached --others --exclude-standard -- \
-  'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
-  '*CMakeLists.txt' 'cmake/*.cmake' '*.sh' '.ci/run')
+done < <(sources)
 [ "$missing" -eq 0 ] || { echo "$missing files lack the line '$id'" >&2; exit 1; }

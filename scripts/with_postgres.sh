@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command beside a throwaway PostgreSQL server, for the register's
 # tests: initdb into a temporary folder, the server listening only on a Unix
 # socket in that folder, stopped and removed at the end, also on failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // main() body for benchmarks that draw text: Qt needs its application object
 // for fonts; the offscreen platform needs no display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every harness needs besides its target: the input taken as a stream of
 // small decisions, the same stream written by the seed makers, and a check

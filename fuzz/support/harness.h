@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two functions every harness file defines: the libFuzzer entry point,
 // and the seeds of its checked-in corpus, made by our own code.

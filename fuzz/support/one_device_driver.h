@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The part of a harness's driver that is always the same: one device, which
 // opens, resets and takes any latency and time-outs. Each harness adds its

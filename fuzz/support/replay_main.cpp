@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a harness over files and folders of inputs without libFuzzer, so every
 // build replays the checked-in corpus, with whatever compiler it uses.
 // `--write-seeds DIR` writes the harness's seeds there instead.

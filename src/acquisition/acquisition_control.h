@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Start", "Stop" and "Clear" buttons of the MCA page, and the tick of
 // Timer1 that polls the analyser while an acquisition runs.

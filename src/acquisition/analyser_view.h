@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one exchange of the MCA view switch: the analyser's spectrum and the
 // view it holds, read when the operator goes back to the analyser's spectrum.

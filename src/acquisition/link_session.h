@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's commands to the analyser, through the link: ticks, Start,
 // Stop, Clear and every other command that talks to it go out one at a time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Button10 "SetUp" on the MCA page: runs the set-up dialog and applies what
 // the operator confirmed to the host's state and the headers.

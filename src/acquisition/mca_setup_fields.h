@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The MCA set-up dialog's fields as plain data, and the conversions between
 // them and McaSettings. The Qt dialog and the tests both go through these.

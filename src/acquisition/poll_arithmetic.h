@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of one MCA poll tick: end test, real/live/dead time and the
 // count rate, from the analyser's status values. Pure functions; the tick

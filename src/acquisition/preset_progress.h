@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How far the preset time has run, shown under the plot while an MCA
 // acquisition runs, and the word that it has ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TXMCA1SetUp, the MCA set-up dialog: channel count, preset time, dead time
 // per event, lower-level discriminator and the two comment texts.

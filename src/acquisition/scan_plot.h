@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The quick profile plot of the scan mode: the analyser's 256 intensity
 // bytes spread over the plot columns, with its own header, region marks and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // From the three window sums of the activity calculation to the four result
 // rows in Bq/kg: "Cs-All", "Cs-134", "Cs-137" (by difference) and "K-40"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `detkit --analyze SAMPLE BACKGROUND [--recalc]`: the window's activity
 // calculation without a window. The sample goes into memory 1 as "ReadSpec"

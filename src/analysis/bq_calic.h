@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The activity calculation on the " Bq. Calic" sheet: "BG File" chooses the
 // background, "  Bq. Calic" (and the menu's "Bq Calic") compresses and smooths

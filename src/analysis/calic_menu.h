@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Calic" menu's "Data Smooth", "DataComp", "BGSubtruct" and "Peak Find":
 // they change the spectrum on display or the memories in place, with no undo.

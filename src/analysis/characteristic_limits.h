@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Characteristic limits of a net count-rate measurement, ISO 11929 style:
 // the decision threshold y* (above it the net effect is real), the detection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A container's own calibration: the conversion coefficient of each analysis
 // window (Bq per count/s, the unit of the factory table) from reference

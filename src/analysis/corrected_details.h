@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result details corrected for interference, beside the unchanged ones:
 // the caesium rows with the K-40 (and U-series) spill-over stripped, the same

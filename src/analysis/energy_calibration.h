@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two-point energy calibration of the "Eng.Calib" page: two channels and
 // the energies of the lines found there give a slope and an offset.

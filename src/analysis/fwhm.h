@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "FWHM Calic.": the centroid and the full width at half maximum, in
 // channels, of the peak next to the cursor in the spectrum on display.

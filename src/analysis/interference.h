@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Interference correction of the caesium windows by stripping. With a NaI
 // detector the Compton continuum of K-40 (1460.8 keV) lies under both caesium

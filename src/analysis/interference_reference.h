@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reference set for the interference correction: the spill-over ratios of
 // each interferer (K-40 from reagent KCl, required; the uranium series through

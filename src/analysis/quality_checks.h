@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks that tell the operator when the window method's figures cannot be
 // trusted as they stand: the gain has drifted so the fixed windows no longer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Re Calic": the three analysis windows summed again, with the linear
 // baseline taken off when the caesium window's last drawn areas call for it,

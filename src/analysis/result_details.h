@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a laboratory needs beside the result block: per nuclide the activity
 // with its full uncertainty, the decision threshold, the detection limit, the

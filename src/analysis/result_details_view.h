@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the "Result details" window shows, as plain texts: a few summary
 // lines, then sections of rows (the characteristic limits; other sections,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result block's detection marks and verdict, from the very figures the
 // "Result details" window shows, so the plot, the window and the report

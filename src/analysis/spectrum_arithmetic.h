@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of the "Calic" menu and the activity calculation as plain
 // functions over count arrays: smoothing, compression by two, background

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A nuclide's activity with its interval over time, drawn with QPainter:
 // one point and one vertical bar per recorded measurement, oldest left.

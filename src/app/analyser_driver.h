@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser the command line chooses: the built-in simulator with
 // --simulate (behind a model of a real FT232R USB link with

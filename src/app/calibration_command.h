@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The container calibrations on disk and from the command line: the folder
 // they are kept in, and --make-calibration's options as the analysis takes them.

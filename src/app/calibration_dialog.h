@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Calibration…" (Calic menu): the operator names the container, picks the
 // background counted in it and one or more references (a Cs-137 source, reagent

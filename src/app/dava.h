@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: a thin Qt view over SharedState and the Form model. A
 // widget signal copies the inputs into Form, runs the plain handler, then

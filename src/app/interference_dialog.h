@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Interference references…" (Calic menu): the operator picks a KCl
 // reference spectrum, its background and optionally a uranium-series and a

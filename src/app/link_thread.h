@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser link's own thread for the window: results come back to the
 // receiver's thread (the UI thread) as queued calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // detkit: start-up. Command-line options that only print are handled before
 // any window exists; otherwise the main window is built and the loop runs.
 

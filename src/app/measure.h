@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `detkit --measure SECONDS --output FILE.dat`: one measurement without a
 // window, for laboratories that script unattended runs. It presses what an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status field keeps one line and the next message replaces it; the
 // message log keeps the last ones with the time each appeared, in a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PaintBox1: shows the composed paint-box surface; nothing is drawn here.
 

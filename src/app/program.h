@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The running program: shared state, form model, clock, analyser driver,
 // dialogs and the main window, wired together in one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real modal dialogs behind the Dialogs interface. The file dialogs
 // remember their folders between runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own command-line options (-style fusion, -platform offscreen, ...)
 // belong to QApplication; ours are parsed from what is left. Splitting them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's printers behind PrintService: the default printer of CUPS
 // with its current settings, no printer dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the recovery file lives and how often it is written: the user's state
 // folder and a setting kept with the program's others, read once at start.

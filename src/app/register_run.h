@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register's command-line modes as the program runs them: the register
 // chosen from --register or the settings, the application object each needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Register": a window beside the main one with the recorded measurements,
 // newest first, narrowed by date range, sample ID text, verdict and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Result details": a window beside the main one (never over its controls)
 // with the sample's mass and container, the characteristic limits of each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operator's choices for the result details, kept between runs with
 // QSettings: k, the coefficients' relative uncertainty, the limit category

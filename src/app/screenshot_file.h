@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture of the window as a PNG file, written the one way this program
 // replaces files: a full disk leaves the old picture as it was, and a pipe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What --screenshot does before its grab: the sample read as "ReadSpec"
 // reads it, the background chosen as "BG File" chooses it, "  Bq. Calic" and

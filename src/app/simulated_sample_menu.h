@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Simulated sample" in the System menu: while the simulator is the open
 // analyser, the operator chooses what lies on its detector (a blank, food

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser's commands as exact bytes: "$", a letter or two, maybe a
 // number, ";". Nothing else goes on the wire, no line end and no zero byte.

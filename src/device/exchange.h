@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One request and its reply over the driver: send, wait (bounded, sleeping)
 // for exactly one reply, and make sure nothing more came with it. Bytes that

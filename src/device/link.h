@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening the analyser: list the attached analysers by serial number, open
 // one, and configure the link (reset, 6 ms latency, 3000 ms time-outs, purge).

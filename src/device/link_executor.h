@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Who runs the analyser's exchanges. The window never waits on USB: one owner
 // of the driver runs the exchanges one after another, and each result comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UI thread's side of the link: the commands and ticks that talk to the
 // analyser, one at a time, in the order they were given. Each operation is

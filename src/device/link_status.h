@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the status line Edit1 says about the analyser: every command that
 // fails says so, and the first good exchange after a fault replaces the fault

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The driver as the window hands it to its handlers: only the link's own
 // thread may talk to the analyser through it, and once the window closes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one MCA poll tick reads from the analyser, as one request: the spectrum,
 // then the status block. It touches nothing of SharedState, so the read can run

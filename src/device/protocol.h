@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser's operations, each one exchange (or one per spectrum block)
 // with analyser 0. Every operation returns 1 on success and 0 on failure; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the host does with reply bytes, as pure functions over spans: nothing
 // here can store past the destination, whatever the length of the reply.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The nine operations the analyser link needs from a USB serial driver. The
 // real FTDI driver and the simulated analyser both sit behind it, so nothing

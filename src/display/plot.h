@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full redraw of the plot and the pieces of it that other parts of the
 // display reuse. Everything is drawn on the off-screen surfaces of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plot maths: which channels each plot column shows and at which row a count
 // is drawn. Pure functions over spans, testable without any surface.

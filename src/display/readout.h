@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The readout values at the top of the plot: preset, real, live and dead
 // time, count rate, total count, full-scale label, the name of the spectrum

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The activity result block in the middle of the plot: four rows, each the
 // name in its window's colour, then the activity, "Bq/Kg", "+/-", the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Regions of interest: the 16-entry RoiTable edited on the " ROI" page, and
 // entries 0 to 9 drawn as coloured bands under the trace with their gross and

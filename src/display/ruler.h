@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel ruler under the plot: unlabelled major ticks every d channels
 // with nine minor ticks between them when d > 10.

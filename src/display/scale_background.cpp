@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two background rebuilds of the vertical scale: strip ticks, grid, the
 // fixed header labels and a quick preview of the whole spectrum.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The vertical scale: the ladder of 22 linear full scales or six decades
 // logarithmic, the two background rebuilds and the "VFS" controls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The horizontal window, the cursor and the labels under the plot: "<< >>",
 // ">> <<", the scroll bar, a press on the plot and "Snap Peak".

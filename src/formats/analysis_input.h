@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Any readable spectrum file as the analysis wants it: counts in channels of
 // this analyser's energy scale, with a .dat header, or the reason it cannot

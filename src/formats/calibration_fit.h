@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An energy calibration found from energies the file lists (a CSV energy
 // column, the channel edges of an N42 file): a line, else a parabola, that

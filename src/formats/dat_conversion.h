@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Between the record and our own spectrum (a .dat header and its counts):
 // what Import puts on display, what --convert writes as .dat, and what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a writer gives: the bytes of the whole file, built in memory so that
 // replaceFile can put them on disk in one piece, or the reason it cannot.

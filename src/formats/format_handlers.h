@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The File menu's "Import…" and "Export as…": spectra of other programs and
 // analysers onto the display (and into the memory slot chosen, as "&Read"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ANSI N42.42-2012 XML (namespace http://physics.nist.gov/N42/2011/N42), the
 // interchange file of regulators' and national laboratories' tools. We write,

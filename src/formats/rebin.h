@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving a spectrum onto another energy scale by its calibration, so that a
 // spectrum of another analyser can be summed over this analyser's windows.

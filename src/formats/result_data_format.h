@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ResultDataFile XML (FormatVersion 120920) that several programs for
 // hobby and small-lab CsI/NaI spectrometers write:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The IAEA SPE text file that most MCA programs read and write: $ blocks of
 // lines, CR LF.

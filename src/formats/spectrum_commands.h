@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `detkit --info FILE` and `detkit --convert IN OUT [--to FORMAT]` as
 // functions that return what to print, so tests read the same text.

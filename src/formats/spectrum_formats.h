@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every spectrum file detkit reads or writes, by format: choosing the format
 // from a path (and a file chooser's filter), reading any of them into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-memory spectrum that every interchange format is read into and
 // written from: counts per channel, the times, the start, the energy

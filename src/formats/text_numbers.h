@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers and dates in the text of interchange files, read and written the
 // same whatever the locale: '.' is the decimal point, nothing else.

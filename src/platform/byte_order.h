@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one little-endian reader/writer of the wire protocol and the spectrum
 // file. Every access is bounds-checked: reading or writing past the end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An off-screen drawing surface with the semantics the plot code is written
 // against: integer pixels, 1-pixel solid pens, lines that leave their end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Local date and time and a monotonic millisecond clock, behind one interface
 // so that tests and the simulated analyser run on stepped time, never sleeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours as the forms write them: 0x00BBGGRR, red in the low byte, or a
 // system colour (high byte 0xFF) that is resolved from the application palette.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text-to-number conversions of the forms. A text that does not convert
 // throws ConversionError; the window shows its message and skips the rest of

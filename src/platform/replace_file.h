@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way this program replaces a file on disk: the new bytes go into a
 // temporary file beside the target, are written unbuffered and fsynced, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register from the command line: --analyze ... --record, --register-list,
 // --register-export and --analyze-batch. Each reads or writes the register

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register's row for one analysis: the result exactly as --analyze --json
 // gives it, and beside it what is needed to reproduce it months later (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register as the laboratory's records take it: a CSV file a spreadsheet
 // opens as it is (UTF-8, one header line, one line per measurement) or a JSON

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recording a result so that it is never lost: the record goes into a local
 // queue file (through replaceFile) before the database is touched, the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One row of the register of measurements: everything needed to find an
 // analysis again months later and to reproduce it. A row is written once and

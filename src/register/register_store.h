@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the register lives and the one interface both back ends give: a
 // SQLite file on this PC (the default, nothing to set up) or a PostgreSQL

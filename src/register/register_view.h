@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the register window shows, without the window: its filter fields
 // turned into a filter for the store, and a record's details as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One page as a PDF file: an A4 sheet drawn in memory and put on disk through
 // replaceFile, so a full disk or a file-size limit never leaves part of a PDF

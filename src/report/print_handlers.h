@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The " Print" page's "H.Copy" and "Plot". Both print one page at once on the
 // system's default printer with its current settings, no printer dialog.

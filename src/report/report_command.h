@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `detkit --report-pdf SPECTRUM.dat OUT.pdf`: the "Plot" report of a spectrum
 // file, shown as a read shows it (the whole spectrum, logarithmic scale), on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The face of the report's labels. The page asks for "Tahoma"; where it is
 // not installed, Wine's metric-compatible Tahoma (Debian's fonts-wine, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of the plot report page, in printer device units: where the
 // frame lies, which channels each printer row shows, how far across the frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plot report: the spectrum of the display window as a line plot with
 // grid, frame, ticks, scale labels, the report's date and time and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TSXFMSetUp ("VIRE SetUp"), the scan set-up dialog: bank size, pass preset
 // and refresh interval. Its element-mapping and blank-skipping controls are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Start", "Abort" and "Clear" buttons of the "VIRE Mode" page. While a
 // scan runs, the poll loop's scan branch (Timer1Timer) counts the passes into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Button7 "SetUp" on the "VIRE Mode" page: runs the scan set-up dialog and
 // sends what the operator confirmed to the analyser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectra/ascii_export.h"
 
 #include "display/plot.h"

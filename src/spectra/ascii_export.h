@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The File menu's "&AsciiWrite" and `detkit --export-ascii`: a spectrum as a
 // text file that spreadsheets read, a few header lines and one line per

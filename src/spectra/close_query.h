@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the main window may close: a measurement running or on display and
 // not yet saved is offered for saving first.

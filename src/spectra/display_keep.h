@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the plot, the readout and the labels under it show, kept before a
 // handler that may give up half-way (a cancelled dialog, a refused file) and

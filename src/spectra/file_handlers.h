@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The File menu's "&Write" and "&Read", and the buttons "SaveSpec" and
 // "ReadSpec": the spectrum on display to and from a spectrum file.

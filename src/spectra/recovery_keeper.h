@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recovery file: while a measurement runs, the spectrum on display is
 // written with its header every few minutes to one spectrum file in the

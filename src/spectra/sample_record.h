@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sample's mass and container, kept beside its spectrum file in a small
 // side file NAME.dat.json, so the spectrum file itself stays as older readers

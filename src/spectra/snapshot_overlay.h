@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "SnapShot" button: a frozen picture of the trace on display, one per
 // view, that every later redraw draws over the live trace in the view's colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The binary spectrum file: a 1024-byte header, then one little-endian int32
 // per channel. Reading keeps the reason of a refusal; writing replaces the

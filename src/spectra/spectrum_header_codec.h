@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 1024-byte spectrum header as it lies in a file: every field written and
 // read at its own offset, little-endian, so the layout never depends on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every modal dialog a handler opens goes through this interface: the window
 // gives the real Qt dialogs, tests script the operator's answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controls of the main window that handlers read or write, as plain data.
 // The Qt window copies widget inputs in before a handler and shows the model

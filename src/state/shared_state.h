@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // All state the main window shares between its handlers, in one aggregate
 // owned by the window. Members carry the forms' names; record fields are in

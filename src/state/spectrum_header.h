@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 1024-byte metadata record of a spectrum, also the head of the spectrum
 // file. Field by field as it lies in the file; reserved runs are kept so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser's 310-byte status record as the host keeps it: the raw bytes,
 // read and written through named accessors at their offsets.

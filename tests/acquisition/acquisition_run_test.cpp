@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole measurements on the simulated analyser, on a stepped clock: open, set
 // up, start, tick until the preset ends, save, read back.
 #include <gtest/gtest.h>

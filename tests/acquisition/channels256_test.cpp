@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 256 channels mean the same thing whatever size the analyser had before:
 // the analyser runs at 512 and the host sums channel pairs, so the spectrum
 // spans the full energy range, and the rate is the analyser's own.

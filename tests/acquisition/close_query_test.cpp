@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window with a measurement running or on display and not saved:
 // the operator is asked, and only a written file or a Discard lets it close.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faults of a real USB link during an acquisition, on the FT232R link
 // model and the simulator's fault injection: a mute analyser, a pulled cable,
 // a re-plugged analyser with an empty memory, a reply 3110 ms late. None may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's commands through the link: a slow read holds the commands
 // pressed meanwhile, which then go out in order, once each; a mute analyser
 // on the real link thread keeps the UI side free and Stop ends polling at

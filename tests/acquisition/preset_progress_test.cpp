@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset's time left under the plot while the simulator counts on a
 // stepped clock, and the word at its end.
 #include <gtest/gtest.h>

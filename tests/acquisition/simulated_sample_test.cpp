@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A spectrum counted by the built-in simulator says so in its sample ID when
 // the operator typed none; one from an analyser that is not simulated does not.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line after each fault of the analyser link, on the real driver
 // over the FT232R link model: the failed command says so, and the first good
 // exchange after it replaces the fault message. One row per fault.

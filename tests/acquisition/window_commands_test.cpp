@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window controls during an acquisition on the simulated analyser: the
 // analyser owns the window, the controls send it commands, and the next tick
 // shows what it then reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A state with its scripted dialogs, and spectrum files built from a formula
 // in a temporary folder, for the tests of the analysis handlers.

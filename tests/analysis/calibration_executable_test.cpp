@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable: --make-calibration, then --analyze with the
 // calibration given or stored for the sample's container.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A container's own calibration: the coefficients from reference spectra,
 // the file that keeps them, and the analysis that uses them.
 

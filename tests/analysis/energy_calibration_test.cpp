@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-point calibration: the line, its refusals, the capture boxes and
 // the messages of the "Eng.Calib" page.
 #include <gtest/gtest.h>

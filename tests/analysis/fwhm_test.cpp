@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FWHM: a triangle of known width, a Gaussian of known sigma, and the peaks
 // that leave the centroid or the width undefined.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable: --make-reference, then --analyze --interference.
 
 #include <gtest/gtest.h>

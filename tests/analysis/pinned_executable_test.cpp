@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `detkit --analyze` itself against numbers worked out by hand from the
 // formulas (pinned_figures.h), so that the whole path from the files to the
 // printed figures is held to them.

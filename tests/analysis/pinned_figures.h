@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures of the spectra of pinned_spectra.h, worked out by hand from the
 // formulas (the arithmetic is written out below), for the handler tests and

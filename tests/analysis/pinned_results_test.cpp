@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handlers' Bq/kg figures against numbers worked out by hand from the
 // formulas, for two sample/background pairs (pinned_spectra.h). The expected
 // values never come from the program's own arithmetic, so a wrong change in a

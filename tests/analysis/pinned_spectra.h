@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Spectra whose analysis can be worked out by hand, for the tests that pin
 // the Bq/kg figures to numbers found without the program's own functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Result details" window's content, without the window: after the
 // operator's ReadSpec, BG File and "  Bq. Calic" on two files (the sample's
 // mass coming from its side file) it gives the figures that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result block's detection marks and verdict: what each row's limits
 // make of it, and that the plot, the details window and the report take the
 // same words from the same figures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `detkit --screenshot` after a calculation: the program reads the sample,
 // chooses the background and presses "  Bq. Calic" through its own buttons
 // before the grab, so the picture shows the result block with its marks.

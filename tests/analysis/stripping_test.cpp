@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stripping with the full matrix of ratios on synthetic materials of
 // known composition: references made from spectra, the sample's windows,
 // the corrected caesium rows against a calculation written out here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quality warnings are the same on every output: the "Result details"
 // window, the text and the JSON of --analyze, and the printed report.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Calibration…": references picked through the injected dialogs, the
 // coefficients computed and shown against the factory's, one stored
 // calibration per container; and the window's calculation taking it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `detkit --convert`, run as the operator runs it: a failed write is said
 // once, on the `detkit:` line, and the old file stays.
 #include <gtest/gtest.h>

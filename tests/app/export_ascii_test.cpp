@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `detkit --export-ascii`, run as the operator runs it: the real program, its
 // exit code and what it prints.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real file dialogs, answered by an operator script: each opens in the
 // folder it was last used in (kept by QSettings, here in a temporary place),
 // at first in the documents folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Interference references…": files picked through the injected dialogs,
 // ratios computed and shown, one stored set per container name.
 

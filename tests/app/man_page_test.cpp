@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The man page keeps up with the program: every option that `detkit --help`
 // lists is described in packaging/detkit.1, with the exit codes. A new option
 // fails this test until its entry is written there.

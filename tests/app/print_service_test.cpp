@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real print service (Qt's printers, through CUPS) where the system has no
 // printer: the CUPS client is pointed at a server that is not there, so the
 // test does not depend on what this machine has installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the real detkit program as the operator runs it from a shell: its exit
 // code and what it prints, optionally under a file-size limit (a write past

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own options beside ours: split without an application object, taken
 // by the real program in every mode, and no display needed to print.
 #include <gtest/gtest.h>

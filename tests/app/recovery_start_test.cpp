@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery file at the program's start: the question in a real message
 // box, its answers, the settings of the autosave interval, and a
 // --screenshot run that neither asks nor touches the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Register" window as the operator meets it: opened from the File menu,
 // the measurements of a temporary SQLite register newest first, the filter
 // fields narrowing them, a bad date refused without touching the table, and

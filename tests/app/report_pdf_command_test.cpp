@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `detkit --report-pdf`, run as the operator runs it: the real program, its
 // exit code, what it prints and the page it writes.
 #include <gtest/gtest.h>

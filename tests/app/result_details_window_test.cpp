@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Result details" window as the operator meets it: opened from the
 // "Calic" menu and the " Bq. Calic" page beside the main window, following
 // every calculation and "Re Calic", the sample mass field, and the settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `detkit --screenshot` writes its picture the way every file is written:
 // on a full disk (a file-size limit in the kernel) the picture already there
 // stays whole, and a pipe as target is refused at once instead of blocking.

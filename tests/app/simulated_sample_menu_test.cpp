@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System > "Simulated sample": offered only while the simulator is the open
 // analyser; a choice goes through the link and the status field names it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window shows of its texts beyond what a field can hold: the
 // status field's whole message as its tooltip and in the message log, the
 // readout's name and comment in the plot's tooltip, the fields of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One version everywhere: the program, its About box, the N42 files it writes,
 // the man page and the AppStream metainfo all show the version the build was
 // configured with, and the release date is the newest CHANGELOG.md entry's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view controls of the main window as an operator meets them: one font,
 // labels under the plot that show their whole number, the scroll bar's
 // arrows, a press on the plot, and the ROI, calibration and FWHM pages.

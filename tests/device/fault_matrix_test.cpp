@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every operation of the link against every fault the analyser or the driver
 // can show: the right result, the right state effects on the host and on the
 // analyser, no write out of bounds and no wait beyond the time-out.

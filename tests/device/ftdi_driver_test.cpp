@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FtdiDriver through its libftdi seam, on the FT232R link model: what a read
 // costs on the wire, and what purge, reset and unplugging do to the handle.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's queue and executors: operations one at a time in the order
 // given, each prepared only when the one before it is taken; the link thread
 // hands results back in order and, when it goes, waits only for the exchange

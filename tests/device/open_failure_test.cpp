@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "OpenMCA" without an analyser to open: Edit2 keeps "Error", Edit1 says why,
 // the log keeps libftdi's own words. Each reason comes from libftdi's result
 // and errno as the real FtdiDriver gets them through its seam.

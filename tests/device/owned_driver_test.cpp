@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver as the window hands it out: it answers its owner thread only,
 // and once cancelled it fails every operation without reaching the analyser.
 #include <gtest/gtest.h>

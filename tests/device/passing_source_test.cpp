@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's scan scene: a Cs-137 source going by the detector over
 // the room's background.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A host state wired to the real FtdiDriver over the FT232R link model and a
 // simulated analyser, on a stepped clock: the timing and failures of a real

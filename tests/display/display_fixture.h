@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared helpers of the display tests: a state on the heap (it holds the
 // surfaces and several spectra) and pixel queries on a surface.

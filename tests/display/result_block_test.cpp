@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result block as laid out and as drawn: every figure "%12.1f" prints
 // with up to nine digits stands clear of its label, unit and neighbours, the
 // block stays out of the region list, and the detection marks and verdict

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Regions of interest: areas against a known baseline, the " ROI" page's
 // handlers and messages, and the bands and list the redraw puts on the plot.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VFS controls while an acquisition runs: the analyser owns the display
 // state, so the controls send it commands instead of changing the scale.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel window, the cursor and the labels under the plot, with no
 // analyser: expand, compress, scroll, a press on the plot and Snap Peak.
 #include <gtest/gtest.h>

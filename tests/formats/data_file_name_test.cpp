@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name in the readout is the file that holds the spectrum on display:
 // every writer names the new file only once it is written. On the real path:
 // a child whose files may not grow past 64 bytes fails every write in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small spectrum every formats test starts from, and bytes/text helpers.
 

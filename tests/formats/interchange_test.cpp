@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of other programs in their own conventions, and our own spectra
 // leaving and coming back through every writer.
 #include <gtest/gtest.h>

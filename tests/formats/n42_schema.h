@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every N42 document the tests write is validated with xmllint against the
 // published N42.42-2012 schema (the subset under tests/formats only when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Both back ends of the register through one table of tests: SQLite in a
 // temporary folder and the PostgreSQL server that scripts/with_postgres.sh

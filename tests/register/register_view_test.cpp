@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register window's filter fields: what each typing gives the store, and
 // which are refused with a message.
 #include <gtest/gtest.h>

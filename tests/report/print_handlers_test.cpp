@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Plot" and "H.Copy" as the operator meets them: on a printer, without one
 // (a PDF named in a dialog), with a printer that fails; the hard copy always
 // gives the screen its colours back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report page's arithmetic: frame, row mapping, count offsets, tick steps,
 // tick positions and count labels, as tables of pages and windows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report page as built and as painted: the trace's mapping and colour,
 // the cut of a long window, the linear cap, the texts and where they stand,
 // and a painted page checked pixel by pixel.

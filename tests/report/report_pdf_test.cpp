@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report as a PDF file: one A4 page, written whole or not at all, also
 // under a file-size limit that stops the write part way.
 #include <gtest/gtest.h>

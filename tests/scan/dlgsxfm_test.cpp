@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real "VIRE SetUp" dialog, offscreen: its controls in their start
 // states, the file pick, and OK, Cancel and the refusals.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scans on the simulated analyser, on a stepped clock: set up, start, watch
 // the passes and the profile, abort, clear.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan set-up: what the dialog's fields accept, and what Button7 sends
 // and sets on the simulated analyser once the operator confirms.
 #include <gtest/gtest.h>

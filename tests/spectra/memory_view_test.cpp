@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view switches of "MCA", "Mem1".."Mem3", the "SnapShot" overlays, and
 // the readout's total count as views change.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery file of a running measurement: written at the interval from
 // the spectrum on display, offered into Mem1 at the next start, removed by a
 // save, a Clear or a No, set aside when damaged, and never in the way of the

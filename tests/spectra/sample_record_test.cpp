@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample's mass and container in the side file NAME.dat.json: written
 // with every save and with every edit of a sample that has a file, read with
 // a file read into memory 1; a missing one means 0.748 kg, a corrupt one says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers shared by the spectra tests: files in a temporary folder and
 // spectra built from a formula, so every test starts from known bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operator at a set-up dialog, behaving as the real dialogs do: the
 // fields are loaded from a copy of the settings, each attempt edits them and

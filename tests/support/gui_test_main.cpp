@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() for test programs that draw or build widgets: Qt needs its
 // application object before any font, image text or widget is used.
 #include <gtest/gtest.h>

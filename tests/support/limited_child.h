@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a piece of a test in a forked child under a resource limit or without
 // privileges, so the kernel's own file path fails: a file-size limit with

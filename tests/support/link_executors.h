@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Executors for tests of the link: one that holds each exchange until the test
 // lets it run (a read that takes as long as the test wants, on one thread),

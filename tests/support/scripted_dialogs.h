@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialogs whose answers a test scripts in advance, so handlers that open file
 // choosers or set-up dialogs run without a screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A measurement started on the simulated analyser as the operator would:
 // SetUp with a channel count and preset, then Start.

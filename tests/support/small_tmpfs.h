@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a piece of a test in a forked child on a really full disk: the child
 // gets a mount namespace of its own and a tmpfs of a few pages mounted over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // While one of these lives, QSettings, HOME and the XDG configuration folder
 // point into a temporary folder: a test never reads or writes the user's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One tick of Timer1 on a simulated link, as the window's timer would fire it.
 

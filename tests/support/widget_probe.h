@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Looking into real dialogs in tests: a child control by its form name, and
 // the texts of the message boxes an action opens (each closed at once).

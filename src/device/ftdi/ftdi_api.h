@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The few libftdi1 calls FtdiDriver makes, behind an interface: the real
 // library in the program, a model of the FT232R chip in the simulator and in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UsbSerialDriver on libftdi1 (through FtdiApi): FTDI chips (vendor 0x0403)
 // found and opened by serial number. A read asks libftdi for just the bytes

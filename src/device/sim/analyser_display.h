@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated analyser's own display: window, cursor and vertical full
 // scale, changed by the display commands the way the host changes its plot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The USB side of a real analyser: an FT232R chip model behind the libftdi
 // seam, in front of the simulated analyser. With FtdiDriver on top it gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a 3" NaI(Tl) detector sees from a sample with caesium and potassium:
 // expected count rates per channel, and a sampler that turns them into

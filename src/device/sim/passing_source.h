@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the simulated analyser counts in scan mode: a Cs-137 source carried
 // past the detector again and again, as on a conveyor belt, over the room's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An analyser in software behind the same driver interface as the real one:
 // the whole command set, its own display, Poisson counting of a NaI(Tl)

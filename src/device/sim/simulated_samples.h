@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The samples an operator can put on the simulated detector to practise the
 // whole analysis against known answers: the standard demonstration sample, a
