@@ -15,3 +15,11 @@ mkdir -p "$out"
 
 "$detkit" --simulate=ft232r --autostart --screenshot "$out/acquisition.png" --after-ms 20000
 echo "made $out/acquisition.png"
+
+# A sample and a background counted on the simulator at once, then the window
+# after reading them and pressing "  Bq. Calic".
+"$detkit" --simulate --measure 60 --output "$work/sample.dat" --sample-id S-0412 --comment "rice, 0.748 kg" >/dev/null &
+"$detkit" --simulate --measure 60 --output "$work/background.dat" --comment "background" >/dev/null
+wait
+"$detkit" --screenshot "$out/analysis.png" --read "$work/sample.dat" --background "$work/background.dat" --calculate
+echo "made $out/analysis.png"
