@@ -8,8 +8,6 @@
 
 #include "support/gui_bench_main.h"
 
-
-
 #include "acquisition/acquisition_control.h"
 #include "device/link.h"
 #include "device/protocol.h"
@@ -22,8 +20,7 @@
 namespace detkit {
 namespace {
 
-template <class ClockType>
-struct Rig {
+template <class ClockType> struct Rig {
     explicit Rig(int latencyMs)
         : sim(clock, [&] {
               SimulatedAnalyserOptions o;
@@ -51,7 +48,7 @@ void BM_McaTick4096NoLatency(benchmark::State& state)
 {
     Rig<ManualClock> rig(0);
     for (auto _ : state) {
-        rig.clock.advance(100);  // a tick's worth of counting in the simulator
+        rig.clock.advance(100); // a tick's worth of counting in the simulator
         Timer1Timer(rig.s, rig.f);
     }
     state.counters["acquiring"] = rig.s.Acquiring;
@@ -72,7 +69,10 @@ BENCHMARK(BM_60McaTicks4096Latency1ms)
     ->UseRealTime()
     ->Iterations(3);
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit
 
-int main(int argc, char** argv) { return detkit::runGuiBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return detkit::runGuiBenchmarks(argc, argv);
+}

@@ -10,7 +10,6 @@
 #include <memory>
 #include <random>
 
-
 #include "display/plot.h"
 #include "display/plot_geometry.h"
 #include "display/ruler.h"
@@ -85,8 +84,8 @@ void BM_PaintBox1Paint_Log2048_TenRegions(benchmark::State& st)
 {
     Scene scene(true);
     for (int i = 0; i < 10; ++i)
-        scene.state->RoiTable[static_cast<std::size_t>(i)] = {1, 1, "Cs-137", 100 + 190 * i, 160 + 190 * i,
-                                                               static_cast<std::int32_t>(clYellow), 0, 0};
+        scene.state->RoiTable[static_cast<std::size_t>(i)] = {
+            1, 1, "Cs-137", 100 + 190 * i, 160 + 190 * i, static_cast<std::int32_t>(clYellow), 0, 0};
     for (auto _ : st)
         PaintBox1Paint(*scene.state, scene.form);
 }
@@ -183,4 +182,7 @@ BENCHMARK(BM_Piece_TextOut);
 } // namespace
 } // namespace detkit
 
-int main(int argc, char** argv) { return detkit::runGuiBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return detkit::runGuiBenchmarks(argc, argv);
+}

@@ -31,10 +31,10 @@ std::vector<std::int32_t> spectrum(double continuum, double peaks, int seed)
 {
     std::vector<std::int32_t> c(2048);
     for (int i = 0; i < 2048; ++i)
-        c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-            continuum * (400.0 * std::exp(-i / 600.0) + 20.0) + (i * 7 + seed) % 5 +
-            peaks * (900.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)) +
-                     150.0 * std::exp(-0.5 * std::pow((i - 1438) / 22.0, 2))));
+        c[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(continuum * (400.0 * std::exp(-i / 600.0) + 20.0) + (i * 7 + seed) % 5 +
+                                      peaks * (900.0 * std::exp(-0.5 * std::pow((i - 652) / 22.0, 2)) +
+                                               150.0 * std::exp(-0.5 * std::pow((i - 1438) / 22.0, 2))));
     return c;
 }
 

@@ -97,4 +97,7 @@ BENCHMARK(BM_RecoveryAutosave)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicroseco
 
 } // namespace
 
-int main(int argc, char** argv) { return detkit::runGuiBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return detkit::runGuiBenchmarks(argc, argv);
+}

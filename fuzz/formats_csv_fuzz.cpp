@@ -4,7 +4,10 @@
 #include "formats_fuzz_check.h"
 #include "harness.h"
 
-std::vector<std::vector<std::uint8_t>> detkit::fuzz::seeds() { return detkit::formatSeeds(detkit::encodeCsv); }
+std::vector<std::vector<std::uint8_t>> detkit::fuzz::seeds()
+{
+    return detkit::formatSeeds(detkit::encodeCsv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,7 +11,10 @@ detkit::EncodeResult encodeOurs(std::span<const detkit::SpectrumRecord> r)
 }
 } // namespace
 
-std::vector<std::vector<std::uint8_t>> detkit::fuzz::seeds() { return formatSeeds(encodeOurs); }
+std::vector<std::vector<std::uint8_t>> detkit::fuzz::seeds()
+{
+    return formatSeeds(encodeOurs);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

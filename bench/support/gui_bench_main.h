@@ -23,4 +23,4 @@ inline int runGuiBenchmarks(int argc, char** argv)
     return 0;
 }
 
-}  // namespace detkit
+} // namespace detkit

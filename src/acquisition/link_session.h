@@ -16,7 +16,7 @@
 namespace detkit {
 
 class LinkSession {
-public:
+  public:
     // Runs a handler's part at the window's handler boundary (its inputs
     // read, the handler, its outputs shown); by default the part just runs.
     using Boundary = std::function<void(const std::function<void()>&)>;
@@ -47,7 +47,7 @@ public:
     const LinkQueue& queue() const { return queue_; }
     bool tickPending() const { return tickPending_; }
 
-private:
+  private:
     void atBoundary(const std::function<void()>& part);
     void tickDone();
     void tickTaken();

@@ -19,9 +19,8 @@ std::string PresetProgressText(std::int32_t elapsed, std::int32_t presetTime)
     const std::int64_t done = std::max<std::int64_t>(elapsed, 0);
     if (presetTime <= 0)
         return "Elapsed " + clockText(done / 100);
-    const std::int64_t left = std::int64_t{presetTime} * 10 - done;  // 0.01 s
-    return "Preset " + clockText((std::int64_t{presetTime} + 9) / 10) + ", " + clockText((left + 99) / 100) +
-           " left";
+    const std::int64_t left = std::int64_t{presetTime} * 10 - done; // 0.01 s
+    return "Preset " + clockText((std::int64_t{presetTime} + 9) / 10) + ", " + clockText((left + 99) / 100) + " left";
 }
 
 void ShowPresetProgress(Form& f, std::int32_t elapsed, std::int32_t presetTime)

@@ -55,8 +55,9 @@ void DrawScanProfile(SharedState& s)
     TextOutRight(plot, 175, 18, Format("%8.1f", s.StatusBlock.elapsed() * 0.01));
     if (s.LogScale == 0) {
         plot.setFontColor(s.TextColor);
-        plot.TextOut(10, 18, std::string(FullScaleLabels[static_cast<std::size_t>(
-                                 std::clamp(s.FullScaleIndex, 0, kFullScaleSteps))]));
+        plot.TextOut(
+            10, 18,
+            std::string(FullScaleLabels[static_cast<std::size_t>(std::clamp(s.FullScaleIndex, 0, kFullScaleSteps))]));
     }
     plot.setFontColor(clAqua);
     TextOutRight(plot, 375, 5, Format("%8.2f", static_cast<double>(s.CountRate)));
@@ -117,4 +118,4 @@ void DrawScanProfile(SharedState& s)
     composePaintBox(surf);
 }
 
-}  // namespace detkit
+} // namespace detkit

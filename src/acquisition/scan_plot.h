@@ -24,4 +24,4 @@ void ProfileRows(const StatusBlock& status, std::int32_t first, std::int32_t las
 // three surfaces onto the paint box.
 void DrawScanProfile(SharedState& s);
 
-}  // namespace detkit
+} // namespace detkit

@@ -27,11 +27,11 @@ struct AnalyzeRequest {
     std::string sample;
     std::string background;
     bool recalc = false;
-    bool json = false;          // one JSON object instead of the text
+    bool json = false;           // one JSON object instead of the text
     std::optional<float> massKg; // the sample's mass; none: the one kept beside the sample file, else 0.748
-    std::string limitCategory;  // a category's name or a figure in Bq/kg; empty: the first category
-    std::string interference;   // a reference set file: the corrected figures and warnings follow
-    QualitySettings quality;    // for the warnings
+    std::string limitCategory;   // a category's name or a figure in Bq/kg; empty: the first category
+    std::string interference;    // a reference set file: the corrected figures and warnings follow
+    QualitySettings quality;     // for the warnings
     // A container calibration file; none: the one stored in calibrationFolder
     // for the sample's container, else the factory coefficients.
     std::string calibration;

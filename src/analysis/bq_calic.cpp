@@ -225,8 +225,8 @@ BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
     placeAnalysisWindows(s);
 
     for (const std::size_t w : {1u, 2u, 0u}) {
-        const WindowSum sum = windowSum(s.mem(1).counts, s.LiveSpectrum, s.ChannelCount, s.RoiTable[w].lowCh,
-                                        s.RoiTable[w].highCh);
+        const WindowSum sum =
+            windowSum(s.mem(1).counts, s.LiveSpectrum, s.ChannelCount, s.RoiTable[w].lowCh, s.RoiTable[w].highCh);
         s.ActivityCounts[w] = {sum.gross, sum.net};
     }
     rememberSource(s, 1, loadedSample);

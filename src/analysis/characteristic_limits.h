@@ -41,12 +41,12 @@ struct UncertaintyModel {
 };
 
 struct CharacteristicLimits {
-    double activity = 0;    // y
-    double uncertainty = 0; // u(y)
-    double decisionThreshold = 0;         // y*
-    std::optional<double> detectionLimit; // y#; none when not determinable
+    double activity = 0;                           // y
+    double uncertainty = 0;                        // u(y)
+    double decisionThreshold = 0;                  // y*
+    std::optional<double> detectionLimit;          // y#; none when not determinable
     std::optional<std::array<double, 2>> interval; // only when detected
-    bool detected = false;                          // y > y*
+    bool detected = false;                         // y > y*
 };
 
 // A direct window, y = w (n_g/t_g - n_0/t_0):

@@ -24,7 +24,8 @@ struct RawWindow {
 RawWindow rawWindow(const SharedState& s, std::size_t entry)
 {
     const RoiEntry& e = s.RoiTable[entry];
-    RawWindow r{{std::clamp(2 * e.lowCh, 0, kLoadedChannels - 1), std::clamp(2 * e.highCh + 1, 0, kLoadedChannels - 1)}};
+    RawWindow r{
+        {std::clamp(2 * e.lowCh, 0, kLoadedChannels - 1), std::clamp(2 * e.highCh + 1, 0, kLoadedChannels - 1)}};
     for (int c = r.channels[0]; c <= r.channels[1]; ++c) {
         r.gross += s.AnalysisSources[0].loaded.counts[static_cast<std::size_t>(c)];
         r.background += s.AnalysisSources[1].loaded.counts[static_cast<std::size_t>(c)];

@@ -55,7 +55,7 @@ struct ResultDetails {
     LimitSettings limits;
     std::string category;
     double limitBqPerKg = 0;
-    std::string verdict; // for Cs-134 + Cs-137 together, the "Cs-All" row
+    std::string verdict;                 // for Cs-134 + Cs-137 together, the "Cs-All" row
     CalibrationInUse calibration;        // inactive: the factory coefficients
     std::array<ResultDetailRow, 4> rows; // Cs-All, Cs-134, Cs-137, K-40
 };

@@ -86,8 +86,8 @@ ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSet
             row = (*block.results)[i];
         limits.rows.push_back(limitsRow(d.rows[i], row));
     }
-    limits.notes.push_back(Format("Counts: sample %.0f s, background %.0f s, unprocessed spectra.",
-                                  d.rows[0].grossTime, d.rows[0].backgroundTime));
+    limits.notes.push_back(Format("Counts: sample %.0f s, background %.0f s, unprocessed spectra.", d.rows[0].grossTime,
+                                  d.rows[0].backgroundTime));
     // Which coefficients gave the figures, and their own u_rel(w) when calibrated.
     std::string calibration = "Calibration: " + calibrationLabel(d.calibration);
     if (d.calibration.active)

@@ -27,10 +27,10 @@ struct DetailsSection {
 };
 
 struct ResultDetailsView {
-    bool ok = false;          // a calculation to detail
-    std::string message;      // why not, when not ok
-    std::string sample;       // "Sample 0.748 kg, container: ..."
-    std::string settings;     // "k = 1.645, coefficient uncertainty 5 %, ..."
+    bool ok = false;      // a calculation to detail
+    std::string message;  // why not, when not ok
+    std::string sample;   // "Sample 0.748 kg, container: ..."
+    std::string settings; // "k = 1.645, coefficient uncertainty 5 %, ..."
     std::vector<DetailsSection> sections;
     std::string verdict;      // "Cs-134 + Cs-137 (General foods 100): Below limit"
     std::string countingTime; // the assistant's answer
@@ -38,8 +38,8 @@ struct ResultDetailsView {
 };
 
 // Cells of the limits section, in order.
-inline constexpr const char* kDetailsColumns[] = {"Nuclide", "Block", "y (Bq/kg)", "u(y)", "y*", "y#",
-                                                  "Interval (95 %)", "Detected"};
+inline constexpr const char* kDetailsColumns[] = {"Nuclide", "Block", "y (Bq/kg)",       "u(y)",
+                                                  "y*",      "y#",    "Interval (95 %)", "Detected"};
 
 // The window's content for the state after a calculation, with the
 // operator's settings and the counting-time target in Bq/kg (none: a

@@ -17,8 +17,8 @@ int heldTo(int n, std::size_t size)
 
 std::int32_t heldSum(std::int64_t v)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // The count at c, or at the nearest channel inside 0 .. n-1 (n > 0).

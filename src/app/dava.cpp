@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,13 +13,14 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -46,7 +46,7 @@ namespace {
 constexpr struct {
     const char* name;
     int x;
-} kPlotLabels[] = {{"Label1", 18}, {"Label3", 138}, {"Label5", 180}, {"Label8", 200}, {"Label9", 248},
+} kPlotLabels[] = {{"Label1", 18},  {"Label3", 138}, {"Label5", 180},  {"Label8", 200}, {"Label9", 248},
                    {"Label6", 280}, {"Label7", 296}, {"Label10", 352}, {"Label2", 490}};
 constexpr int kPlotLabelGap = 1; // the next label starts on the first free pixel
 
@@ -62,10 +62,10 @@ constexpr int kScrollArrowStep = 10; // channels an arrow moves the window
 constexpr struct {
     const char* name;
     Color color;
-} kBasicColors[] = {{"clBlack", clBlack}, {"clMaroon", clMaroon},   {"clGreen", clGreen}, {"clOlive", clOlive},
-                    {"clNavy", clNavy},   {"clPurple", clPurple},   {"clTeal", clTeal},   {"clGray", clGray},
-                    {"clSilver", clSilver}, {"clRed", clRed},       {"clLime", clLime},   {"clYellow", clYellow},
-                    {"clBlue", clBlue},   {"clFuchsia", clFuchsia}, {"clAqua", clAqua},   {"clWhite", clWhite}};
+} kBasicColors[] = {{"clBlack", clBlack},   {"clMaroon", clMaroon},   {"clGreen", clGreen}, {"clOlive", clOlive},
+                    {"clNavy", clNavy},     {"clPurple", clPurple},   {"clTeal", clTeal},   {"clGray", clGray},
+                    {"clSilver", clSilver}, {"clRed", clRed},         {"clLime", clLime},   {"clYellow", clYellow},
+                    {"clBlue", clBlue},     {"clFuchsia", clFuchsia}, {"clAqua", clAqua},   {"clWhite", clWhite}};
 
 QIcon swatch(Color c)
 {
@@ -88,18 +88,24 @@ void selectColor(QComboBox* box, std::uint32_t c)
 ScrollCode scrollCodeOf(int action)
 {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::scLineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::scLineDown;
-    case QAbstractSlider::SliderPageStepSub: return ScrollCode::scPageUp;
-    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::scPageDown;
-    case QAbstractSlider::SliderToMinimum: return ScrollCode::scTop;
-    case QAbstractSlider::SliderToMaximum: return ScrollCode::scBottom;
-    default: return ScrollCode::scTrack;
+    case QAbstractSlider::SliderSingleStepSub:
+        return ScrollCode::scLineUp;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return ScrollCode::scLineDown;
+    case QAbstractSlider::SliderPageStepSub:
+        return ScrollCode::scPageUp;
+    case QAbstractSlider::SliderPageStepAdd:
+        return ScrollCode::scPageDown;
+    case QAbstractSlider::SliderToMinimum:
+        return ScrollCode::scTop;
+    case QAbstractSlider::SliderToMaximum:
+        return ScrollCode::scBottom;
+    default:
+        return ScrollCode::scTrack;
     }
 }
 
-template <class W>
-W* make(QWidget* parent, const char* name, const QRect& geometry)
+template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* w = new W(parent);
     w->setObjectName(name);
@@ -107,8 +113,7 @@ W* make(QWidget* parent, const char* name, const QRect& geometry)
     return w;
 }
 
-template <class W>
-W* make(QWidget* parent, const char* name, const QRect& geometry, const char* text)
+template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry, const char* text)
 {
     auto* w = make<W>(parent, name, geometry);
     w->setText(text);
@@ -131,7 +136,7 @@ QWidget* page(QTabWidget* tabs, const char* name, const char* caption)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(SharedState& state, Form& form, QWidget* parent) : QMainWindow(parent), s_(state), f_(form)
 {
@@ -158,7 +163,7 @@ TForm1::TForm1(SharedState& state, Form& form, QWidget* parent) : QMainWindow(pa
             run(tick_);
     });
 
-    showForm(Refresh::labelsOnly);  // the first paint runs the full redraw
+    showForm(Refresh::labelsOnly); // the first paint runs the full redraw
     // A fixed single border: the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -332,9 +337,9 @@ void TForm1::buildMenu()
     menuItem(file, "Read1", "&Read");
     menuItem(file, "Write2", "&AsciiWrite");
     menuItem(file, "Write1", "&Write");
-    menuItem(file, "Import1", "Import…");     // spectra of other programs and analysers
-    menuItem(file, "ExportAs1", "Export as…");  // N42-2012, IAEA SPE, CSV, ResultDataFile XML
-    menuItem(file, "Register1", "Register…");   // the recorded measurements
+    menuItem(file, "Import1", "Import…");      // spectra of other programs and analysers
+    menuItem(file, "ExportAs1", "Export as…"); // N42-2012, IAEA SPE, CSV, ResultDataFile XML
+    menuItem(file, "Register1", "Register…");  // the recorded measurements
     file->addSeparator()->setObjectName("N1");
     connect(menuItem(file, "Exit1", "&Exit"), &QAction::triggered, this, [this] { Exit1Click(); });
 
@@ -399,7 +404,10 @@ void TForm1::showShortcuts()
         action->setEnabled(button->isEnabled());
 }
 
-void TForm1::bind(QWidget* widget, Control Form::*control) { bindings_.push_back({widget, control}); }
+void TForm1::bind(QWidget* widget, Control Form::*control)
+{
+    bindings_.push_back({widget, control});
+}
 
 void TForm1::readForm()
 {
@@ -427,7 +435,7 @@ void TForm1::showForm(Refresh refresh)
         if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
             if (edit->text() != text) {
                 edit->setText(text);
-                edit->setCursorPosition(0);  // a message longer than the field shows its beginning
+                edit->setCursorPosition(0); // a message longer than the field shows its beginning
             }
         } else if (auto* label = qobject_cast<QLabel*>(b.widget)) {
             label->setText(text);
@@ -531,7 +539,7 @@ void TForm1::run(const std::function<void()>& handler, Refresh refresh)
     } leave{runDepth_};
     try {
         handler();
-    } catch (const std::exception& e) {  // ConversionError among them
+    } catch (const std::exception& e) { // ConversionError among them
         showError_(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         showError_(QString());
@@ -626,7 +634,7 @@ bool TForm1::mayClose()
     if (asking_)
         return false;
     asking_ = true;
-    bool allowed = false;  // a handler that threw keeps the window and its counts
+    bool allowed = false; // a handler that threw keeps the window and its counts
     run([this, &allowed] { allowed = closeQuery_(); });
     asking_ = false;
     return allowed;
@@ -654,8 +662,14 @@ void TForm1::onChange(const char* name, std::function<void()> handler)
         qFatal("no edit or combo box named %s", name);
 }
 
-void TForm1::onScroll(std::function<void(ScrollCode, int&)> handler) { scroll_ = std::move(handler); }
+void TForm1::onScroll(std::function<void(ScrollCode, int&)> handler)
+{
+    scroll_ = std::move(handler);
+}
 
-QImage TForm1::grabClient() { return grab().toImage(); }
+QImage TForm1::grabClient()
+{
+    return grab().toImage();
+}
 
-}  // namespace detkit
+} // namespace detkit

@@ -25,7 +25,7 @@ class PaintBoxWidget;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 729;
     static constexpr int kClientHeight = 402;
 
@@ -73,12 +73,12 @@ public:
     // A press on the main window's own area, in client coordinates.
     void formMouseDown(int button, int x, int y);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     struct Binding {
         QWidget* widget;
         Control Form::*control;
@@ -125,4 +125,4 @@ private:
     int runDepth_ = 0;
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -24,7 +24,8 @@ QImage TMcaAbout::picture()
     QPainterPath path;
     for (int x = 0; x < 96; ++x) {
         const double e = x / 95.0;
-        double h = 40.0 * std::exp(-4.0 * e) + (e < 0.55 ? 14.0 : 3.0) + 38.0 * std::exp(-std::pow((e - 0.7) / 0.035, 2));
+        double h =
+            40.0 * std::exp(-4.0 * e) + (e < 0.55 ? 14.0 : 3.0) + 38.0 * std::exp(-std::pow((e - 0.7) / 0.035, 2));
         const double y = 73.0 - std::min(h, 70.0);
         if (x == 0)
             path.moveTo(x, y);
@@ -64,4 +65,4 @@ TMcaAbout::TMcaAbout(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-}  // namespace detkit
+} // namespace detkit

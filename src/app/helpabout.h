@@ -9,11 +9,11 @@ namespace detkit {
 
 class TMcaAbout : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TMcaAbout(QWidget* parent = nullptr);
 
     // The 96 x 76 picture: a gamma spectrum with a photopeak, drawn here.
     static QImage picture();
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -343,12 +343,12 @@ std::string usageText()
            "                        certificate date YYYY-MM-DD\n"
            "  --kcl FILE MASS_KG    a reagent KCl reference of this mass\n"
            "  --cs134 FILE BQ U_REL DATE\n"
-           "                        a Cs-134 reference, as --cs137\n"
-           + registerUsageText() +
+           "                        a Cs-134 reference, as --cs137\n" +
+           registerUsageText() +
            "  --version             print the version and exit\n"
            "  --help                print this help and exit\n"
            "\n"
            "Qt's own options (-style NAME, -platform NAME, -geometry WxH+X+Y, ...) are passed to Qt.\n";
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -21,4 +21,4 @@ void PaintBoxWidget::mousePressEvent(QMouseEvent* event)
     emit mouseDown(static_cast<int>(event->button()), pos.x(), pos.y());
 }
 
-}  // namespace detkit
+} // namespace detkit

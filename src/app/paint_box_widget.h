@@ -12,7 +12,7 @@ namespace detkit {
 
 class PaintBoxWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     PaintBoxWidget(const Canvas& surface, QWidget* parent) : QWidget(parent), surface_(surface)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -28,17 +28,17 @@ public:
         update();
     }
 
-signals:
+  signals:
     void mouseDown(int button, int x, int y);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     const Canvas& surface_;
     std::function<void()> paintHandler_;
     bool composed_ = false;
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -26,8 +26,8 @@
 #include "app/result_details_window.h"
 #include "app/screenshot_file.h"
 #include "app/screenshot_steps.h"
-#include "app/simulated_sample_menu.h"
 #include "app/shell.h"
+#include "app/simulated_sample_menu.h"
 #include "device/clock_sync.h"
 #include "device/link.h"
 #include "display/plot.h"
@@ -67,7 +67,7 @@ Program::Program(const Options& options, const RecoverySettings& recovery)
     // A screenshot is no measurement of the operator's: it neither asks nor writes.
     if (!recovery.folder.empty() && options.screenshot.empty())
         recovery_ = std::make_unique<RecoveryKeeper>(recovery.filePath(),
-                                                      std::int64_t{recovery.autosaveMinutes} * 60 * 1000, clock_);
+                                                     std::int64_t{recovery.autosaveMinutes} * 60 * 1000, clock_);
     linkThread_ = startLinkThread(*window_, *ownedDriver_);
     link_ = std::make_unique<LinkSession>(*state_, form_, *linkThread_,
                                           [w = window_.get()](const std::function<void()>& part) { w->run(part); });
@@ -123,10 +123,16 @@ void Program::wireHandlers()
         link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btPrev); });
     });
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
-    w.onClick("Write1", [this, &s, &f] { Write1Click(s, f); recoveryAfterSaveOrClear(); });
+    w.onClick("Write1", [this, &s, &f] {
+        Write1Click(s, f);
+        recoveryAfterSaveOrClear();
+    });
     w.onClick("Import1", [&s, &f] { Import1Click(s, f); });
     w.onClick("ExportAs1", [&s, &f] { ExportAs1Click(s, f); });
-    w.onClick("SaveSpec", [this, &s, &f] { SaveSpecClick(s, f); recoveryAfterSaveOrClear(); });
+    w.onClick("SaveSpec", [this, &s, &f] {
+        SaveSpecClick(s, f);
+        recoveryAfterSaveOrClear();
+    });
     w.onClick("ReadSpec", [&s, &f] { ReadSpecClick(s, f); });
     w.onClick("Mem1Spec", [&s, &f] { Mem1SpecClick(s, f); });
     w.onClick("Mem2Spec", [&s, &f] { Mem2SpecClick(s, f); });
@@ -151,7 +157,8 @@ void Program::wireHandlers()
     s.io.resultMarks = [this](const SharedState& st) { return resultMarks(st, details_->settings()); };
     wireRegisterWindow(w, *new RegisterWindow(&w)); // the main window owns it
     // A paint request of the window system runs the full redraw.
-    w.paintBox()->setPaintHandler([&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
+    w.paintBox()->setPaintHandler(
+        [&w, &s, &f] { w.run([&s, &f] { PaintBox1Paint(s, f); }, TForm1::Refresh::labelsOnly); });
 }
 
 void Program::recoveryAfterTick()
@@ -265,13 +272,16 @@ namespace {
 MouseButton mouseButtonOf(int qtButton)
 {
     switch (qtButton) {
-    case Qt::LeftButton: return MouseButton::mbLeft;
-    case Qt::RightButton: return MouseButton::mbRight;
-    default: return MouseButton::mbMiddle;
+    case Qt::LeftButton:
+        return MouseButton::mbLeft;
+    case Qt::RightButton:
+        return MouseButton::mbRight;
+    default:
+        return MouseButton::mbMiddle;
     }
 }
 
-}  // namespace
+} // namespace
 
 void Program::wireViewHandlers()
 {
@@ -378,4 +388,4 @@ int reportPdf(const std::string& in, const std::string& out)
     return r.ok ? 0 : 1;
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -11,10 +11,10 @@
 #include "app/qt_dialogs.h"
 #include "app/qt_printing.h"
 #include "app/recovery_settings.h"
-#include "platform/clock.h"
-#include "state/form.h"
 #include "device/owned_driver.h"
 #include "device/usb_serial_driver.h"
+#include "platform/clock.h"
+#include "state/form.h"
 #include "state/shared_state.h"
 
 namespace detkit {
@@ -23,7 +23,7 @@ class SimulatedAnalyser;
 class ResultDetailsWindow;
 
 class Program {
-public:
+  public:
     // `recovery`: where the recovery file lives (none when its folder is
     // empty, and never for --screenshot) and how often it is written.
     explicit Program(const Options& options, const RecoverySettings& recovery = {});
@@ -33,7 +33,7 @@ public:
     // Runs what the options ask for once the window is on screen.
     void afterShow();
 
-private:
+  private:
     void wireHandlers();
     void wireAnalysis();
     void wirePrintButtons();
@@ -82,4 +82,4 @@ int exportAscii(const std::string& in, const std::string& out);
 // as one A4 page of PDF. Silent on success (0); one line on stderr and 1 otherwise.
 int reportPdf(const std::string& in, const std::string& out);
 
-}  // namespace detkit
+} // namespace detkit

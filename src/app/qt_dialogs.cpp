@@ -15,9 +15,11 @@
 
 namespace detkit {
 
-QtDialogs::QtDialogs(QWidget* owner) : owner_(owner), about_(new TMcaAbout(owner)) {}
+QtDialogs::QtDialogs(QWidget* owner) : owner_(owner), about_(new TMcaAbout(owner))
+{
+}
 
-QtDialogs::~QtDialogs() = default;  // the About box belongs to its owner window
+QtDialogs::~QtDialogs() = default; // the About box belongs to its owner window
 
 std::string QtDialogs::qtNameFilter(const std::string& filter)
 {
@@ -98,7 +100,7 @@ std::optional<SaveChoice> runFileDialog(QWidget* owner, const FileDialogOptions&
                       static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> QtDialogs::openFileName(const FileDialogOptions& options)
 {
@@ -117,9 +119,15 @@ std::optional<SaveChoice> QtDialogs::saveFileChoice(const FileDialogOptions& opt
     return runFileDialog(owner_, options, true);
 }
 
-void QtDialogs::showAbout() { about_->exec(); }
+void QtDialogs::showAbout()
+{
+    about_->exec();
+}
 
-bool QtDialogs::runMcaSetUp(McaSettings& settings) { return RunMcaSetUpDialog(settings, owner_); }
+bool QtDialogs::runMcaSetUp(McaSettings& settings)
+{
+    return RunMcaSetUpDialog(settings, owner_);
+}
 
 bool QtDialogs::runScanSetUp(ScanSettings& settings)
 {
@@ -128,15 +136,14 @@ bool QtDialogs::runScanSetUp(ScanSettings& settings)
 
 CloseAnswer QtDialogs::askSaveBeforeClose()
 {
-    const auto answer = QMessageBox::question(owner_, QStringLiteral("detkit"),
-                                              QStringLiteral("Save the spectrum before closing?"),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
+    const auto answer =
+        QMessageBox::question(owner_, QStringLiteral("detkit"), QStringLiteral("Save the spectrum before closing?"),
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
         return CloseAnswer::save;
     if (answer == QMessageBox::Discard)
         return CloseAnswer::discard;
-    return CloseAnswer::cancel;  // Cancel, Escape or the box's own close
+    return CloseAnswer::cancel; // Cancel, Escape or the box's own close
 }
 
 bool QtDialogs::askRecoverMeasurement(const std::string& when)
@@ -151,4 +158,4 @@ bool QtDialogs::askRecoverMeasurement(const std::string& when)
     return box.exec() != QMessageBox::No;
 }
 
-}  // namespace detkit
+} // namespace detkit

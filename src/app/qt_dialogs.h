@@ -16,7 +16,7 @@ inline constexpr const char* kSettingsOrganization = "detkit";
 inline constexpr const char* kSettingsApplication = "detkit";
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* owner);
     ~QtDialogs() override;
 
@@ -32,9 +32,9 @@ public:
     // "spectrum(*.dat)|*.dat" -> "spectrum(*.dat)" as a Qt name filter.
     static std::string qtNameFilter(const std::string& filter);
 
-private:
+  private:
     QWidget* owner_;
-    TMcaAbout* about_;  // created once at start, shown modally on demand
+    TMcaAbout* about_; // created once at start, shown modally on demand
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -38,8 +38,7 @@ namespace {
 
 constexpr int kGap = 8; // between the main window and this one
 
-template <class W>
-W* named(QWidget* parent, const char* name)
+template <class W> W* named(QWidget* parent, const char* name)
 {
     auto* w = new W(parent);
     w->setObjectName(name);
@@ -226,8 +225,8 @@ void ResultDetailsWindow::showSections()
             auto* title = new QLabel(q(section.title), this);
             titles_[section.id] = title;
             sections_->addWidget(title);
-            table = new QTableWidget(static_cast<int>(section.rows.size()), static_cast<int>(section.columns.size()),
-                                     this);
+            table =
+                new QTableWidget(static_cast<int>(section.rows.size()), static_cast<int>(section.columns.size()), this);
             table->setObjectName(q("DetailsTable_" + section.id));
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
             table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -251,7 +250,8 @@ void ResultDetailsWindow::showSections()
                 auto* item = table->item(r, c);
                 if (item == nullptr) {
                     item = new QTableWidgetItem;
-                    item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+                    item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                                  : Qt::AlignRight | Qt::AlignVCenter);
                     table->setItem(r, c, item);
                 }
                 item->setText(q(section.rows[r][c]));
@@ -276,7 +276,7 @@ void ResultDetailsWindow::showSections()
     // container now) goes with its title and notes.
     for (auto& [id, table] : tables_) {
         const bool present = std::any_of(view_.sections.begin(), view_.sections.end(),
-                                          [&id](const DetailsSection& section) { return section.id == id; });
+                                         [&id](const DetailsSection& section) { return section.id == id; });
         table->setVisible(view_.ok && present);
         titles_[id]->setVisible(present);
         notes_[id]->setVisible(present);

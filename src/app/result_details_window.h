@@ -30,7 +30,7 @@ namespace detkit {
 
 class ResultDetailsWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     ResultDetailsWindow(const SharedState& state, QWidget* mainWindow);
     ~ResultDetailsWindow() override;
 
@@ -61,7 +61,7 @@ public:
     void refresh();
     const ResultDetailsView& view() const { return view_; }
 
-private:
+  private:
     void build();
     void showSample();
     void showSettings();

@@ -18,8 +18,7 @@ constexpr const char* kUserLimit = "ResultDetails/userLimitBqPerKg";
 constexpr const char* kLastMass = "ResultDetails/lastMassKg";
 
 // A stored number, when it is one and `fits` it.
-template <class Fits>
-std::optional<double> storedNumber(const QSettings& store, const char* key, Fits fits)
+template <class Fits> std::optional<double> storedNumber(const QSettings& store, const char* key, Fits fits)
 {
     bool ok = false;
     const double x = store.value(key).toDouble(&ok);

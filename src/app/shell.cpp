@@ -17,7 +17,7 @@ std::string trimmed(const std::string& s)
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
+} // namespace
 
 void Edit1Click(SharedState& s, Form& f)
 {
@@ -25,11 +25,14 @@ void Edit1Click(SharedState& s, Form& f)
     f.Edit1.text = trimmed(ShortDateString(now) + " " + LongTimeString(now));
 }
 
-void About1Click(SharedState& s) { s.io.dialogs->showAbout(); }
+void About1Click(SharedState& s)
+{
+    s.io.dialogs->showAbout();
+}
 
 std::string MainCaption(const SharedState& s)
 {
     return SimulatedAnalyserOpen(s) ? std::string(kMainCaption) + kSimulatedCaption : kMainCaption;
 }
 
-}  // namespace detkit
+} // namespace detkit

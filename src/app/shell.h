@@ -23,4 +23,4 @@ void Edit1Click(SharedState& s, Form& f);
 // Shows the About box.
 void About1Click(SharedState& s);
 
-}  // namespace detkit
+} // namespace detkit

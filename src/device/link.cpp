@@ -134,23 +134,23 @@ bool SimulatedAnalyserOpen(const SharedState& s)
 
 LinkRequest McaOpenRequest(SharedState& s, Form& f)
 {
-    return MakeLinkRequest<OpenOutcome>([driver = s.io.driver] { return OpenAnalyser(driver, 0); },
-                                        [&s, &f](const OpenOutcome& o) {
-                                            // Every open that works enables the buttons, not only a first
-                                            // one: an analyser attached after a failed open, or
-                                            // re-plugged, must be usable.
-                                            std::string why;
-                                            if (TakeOpen(s, 0, o, &why) == 1) {
-                                                f.Edit2.text = std::to_string(s.DeviceCount);
-                                                for (Control* button : {&f.McaStart, &f.McaStop, &f.McaClear,
-                                                                        &f.VireStart, &f.VireStop, &f.VireClear})
-                                                    button->enabled = true;
-                                                s.DeviceOpen = 1;
-                                            } else {
-                                                f.Edit2.text = "Error";
-                                                f.Edit1.text = why;
-                                            }
-                                        });
+    return MakeLinkRequest<OpenOutcome>(
+        [driver = s.io.driver] { return OpenAnalyser(driver, 0); },
+        [&s, &f](const OpenOutcome& o) {
+            // Every open that works enables the buttons, not only a first
+            // one: an analyser attached after a failed open, or
+            // re-plugged, must be usable.
+            std::string why;
+            if (TakeOpen(s, 0, o, &why) == 1) {
+                f.Edit2.text = std::to_string(s.DeviceCount);
+                for (Control* button : {&f.McaStart, &f.McaStop, &f.McaClear, &f.VireStart, &f.VireStop, &f.VireClear})
+                    button->enabled = true;
+                s.DeviceOpen = 1;
+            } else {
+                f.Edit2.text = "Error";
+                f.Edit1.text = why;
+            }
+        });
 }
 
 void McaOpenClick(SharedState& s, Form& f)

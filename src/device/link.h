@@ -33,12 +33,12 @@ class UsbSerialDriver;
 // What an open found, done where the link runs (OpenAnalyser) and taken into
 // SharedState on the UI thread (TakeOpen); OpenDevice is both at once.
 struct OpenOutcome {
-    bool listed = false;           // the listing worked: attached is the count
+    bool listed = false; // the listing worked: attached is the count
     std::int32_t attached = 0;
     DriverHandle handle = kNoHandle; // opened into this handle (it may still fail to configure)
     bool opened = false;
-    bool ok = false;               // open and configured
-    std::string why;               // one of the reasons above when not ok
+    bool ok = false; // open and configured
+    std::string why; // one of the reasons above when not ok
 };
 OpenOutcome OpenAnalyser(UsbSerialDriver* driver, int n);
 int TakeOpen(SharedState& s, int n, const OpenOutcome& o, std::string* why = nullptr);

@@ -24,8 +24,7 @@ struct LinkRequest {
 };
 
 // A request whose exchange gives an R that its take then receives.
-template <class R, class Exchange, class Take>
-LinkRequest MakeLinkRequest(Exchange exchange, Take take)
+template <class R, class Exchange, class Take> LinkRequest MakeLinkRequest(Exchange exchange, Take take)
 {
     auto result = std::make_shared<R>();
     return {[result, exchange = std::move(exchange)] { *result = exchange(); },
@@ -36,7 +35,7 @@ LinkRequest MakeLinkRequest(Exchange exchange, Take take)
 void RunInline(const LinkRequest& request);
 
 class LinkExecutor {
-public:
+  public:
     virtual ~LinkExecutor() = default;
     // Runs `exchange` after every exchange posted before it, then has `done`
     // run on the UI thread; results come back in the order posted.
@@ -45,14 +44,14 @@ public:
 
 // Both halves at once, on the caller's thread: deterministic, for tests.
 class InlineLinkExecutor final : public LinkExecutor {
-public:
+  public:
     void post(std::function<void()> exchange, std::function<void()> done) override;
 };
 
 // One thread owns the link. `deliver` hands a finished request's `done` to the
 // UI thread (a queued call in the window); it is called on the link thread.
 class ThreadLinkExecutor final : public LinkExecutor {
-public:
+  public:
     using Deliver = std::function<void(std::function<void()>)>;
     // `onClose`, when given, runs as the executor is destroyed, before it
     // waits for the exchange in flight: the way to cut that exchange short.

@@ -42,8 +42,7 @@ void LinkQueue::pump()
             }
             inFlight_ = true;
             // An inline executor calls back before post returns; the loop then goes on.
-            executor_.post(std::move(request.exchange),
-                           [this, take = std::move(request.take)] { finished(take); });
+            executor_.post(std::move(request.exchange), [this, take = std::move(request.take)] { finished(take); });
         }
     }
 }

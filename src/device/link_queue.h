@@ -15,7 +15,7 @@
 namespace detkit {
 
 class LinkQueue {
-public:
+  public:
     // Runs on the UI thread at the operation's turn. It may do all its work
     // there and give back an empty request (nothing to exchange, or a handler
     // not yet split, which then has the driver to itself).
@@ -34,7 +34,7 @@ public:
     std::size_t waiting() const { return waiting_.size(); }
     bool idle() const { return !inFlight_ && waiting_.empty() && !pumping_; }
 
-private:
+  private:
     void pump();
     void finished(const std::function<void()>& take);
 

@@ -35,8 +35,7 @@ ExchangeResult CommandExchange(const LinkPort& port, std::string_view command);
 int StartMca(SharedState& s, Form& f);
 // One command as a request for the link; `take`, when given, has the
 // analyser's answer on the UI thread.
-LinkRequest CommandRequest(const SharedState& s, std::string command,
-                           std::function<void(ExchangeResult)> take = {});
+LinkRequest CommandRequest(const SharedState& s, std::string command, std::function<void(ExchangeResult)> take = {});
 
 // A set-up as one request: the preset ("$P" n ";"), then the memory size
 // when the channel count has one; `take` has both answers, the memory

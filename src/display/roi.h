@@ -16,7 +16,7 @@ struct Form;
 struct SharedState;
 
 inline constexpr int kRoiEntries = 16;
-inline constexpr int kRoiDrawn = 10;        // entries 0 .. 9 are evaluated and drawn
+inline constexpr int kRoiDrawn = 10; // entries 0 .. 9 are evaluated and drawn
 inline constexpr std::size_t kRoiNameMax = 7;
 // The area list at the right of the plot: names from x kRoiListX, areas
 // right-aligned to kRoiListRight, one entry every kRoiListPitch rows.

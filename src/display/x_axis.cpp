@@ -19,8 +19,8 @@ namespace {
 constexpr int kPlotX = 16;
 constexpr std::int64_t kMaxPixelsPerChannel = 64; // the smallest window: 8 channels
 constexpr std::int32_t kScrollStep = 10;
-constexpr std::int32_t kSnapSearch = 10;   // channels either side of the cursor
-constexpr std::int32_t kSnapCentroid = 5;  // channels either side of the peak
+constexpr std::int32_t kSnapSearch = 10;  // channels either side of the cursor
+constexpr std::int32_t kSnapCentroid = 5; // channels either side of the peak
 
 std::int32_t channelsInUse(const SharedState& s)
 {
@@ -206,7 +206,8 @@ std::int32_t ChannelAtColumn(const SharedState& s, int x)
     return clipChannel(ch, channelsInUse(s));
 }
 
-std::optional<std::int32_t> HighestChannel(std::span<const std::int32_t> spectrum, std::int64_t centre, std::int64_t half)
+std::optional<std::int32_t> HighestChannel(std::span<const std::int32_t> spectrum, std::int64_t centre,
+                                           std::int64_t half)
 {
     const std::int64_t top = static_cast<std::int64_t>(spectrum.size()) - 1;
     std::optional<std::int32_t> peak;

@@ -49,7 +49,8 @@ std::int32_t ChannelAtColumn(const SharedState& s, int x);
 // The peak searches of Snap Peak and FWHM, both cut at the spectrum's ends.
 // The channel of the highest count above 0 within centre +- half (the lowest
 // on a tie); nothing when no count there is above 0.
-std::optional<std::int32_t> HighestChannel(std::span<const std::int32_t> spectrum, std::int64_t centre, std::int64_t half);
+std::optional<std::int32_t> HighestChannel(std::span<const std::int32_t> spectrum, std::int64_t centre,
+                                           std::int64_t half);
 // The count-weighted mean channel over peak +- half, summed in single
 // precision; nothing when the weights do not sum to a positive finite number.
 std::optional<float> CentroidAround(std::span<const std::int32_t> spectrum, std::int64_t peak, std::int64_t half);

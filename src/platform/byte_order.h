@@ -73,4 +73,4 @@ inline void writeLeFloat(std::span<std::uint8_t> b, std::size_t off, float f)
     writeLe32(b, off, bits);
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -26,7 +26,7 @@ QString toQString(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace
+} // namespace
 
 Canvas::Canvas(int width, int height, Color fill)
     : image_(width, height, QImage::Format_RGB32), penRgb_(toQRgb(clBlack)), font_(defaultSurfaceFont())
@@ -40,9 +40,15 @@ void Canvas::setPenColor(Color c)
     penRgb_ = toQRgb(c);
 }
 
-void Canvas::setBrushColor(Color c) { brush_ = c; }
+void Canvas::setBrushColor(Color c)
+{
+    brush_ = c;
+}
 
-void Canvas::setFontColor(Color c) { fontColor_ = c; }
+void Canvas::setFontColor(Color c)
+{
+    fontColor_ = c;
+}
 
 void Canvas::MoveTo(int x, int y)
 {
@@ -139,7 +145,10 @@ int Canvas::TextWidth(std::string_view text) const
     return QFontMetrics(font_).horizontalAdvance(toQString(text));
 }
 
-int Canvas::TextHeight(std::string_view) const { return QFontMetrics(font_).height(); }
+int Canvas::TextHeight(std::string_view) const
+{
+    return QFontMetrics(font_).height();
+}
 
 Color Canvas::Pixels(int x, int y) const
 {
@@ -173,7 +182,10 @@ void Canvas::Rectangle(const Rect& r)
     vline(r.right - 1, r.top, r.bottom - 1, penRgb_);
 }
 
-void Canvas::Fill(Color c) { image_.fill(toQRgb(c)); }
+void Canvas::Fill(Color c)
+{
+    image_.fill(toQRgb(c));
+}
 
 void Canvas::CopyRect(const Rect& dest, const Canvas& src, const Rect& srcRect)
 {
@@ -181,10 +193,26 @@ void Canvas::CopyRect(const Rect& dest, const Canvas& src, const Rect& srcRect)
     int w = std::min(dest.right - dest.left, srcRect.right - srcRect.left);
     int h = std::min(dest.bottom - dest.top, srcRect.bottom - srcRect.top);
     int dx = dest.left, dy = dest.top, sx = srcRect.left, sy = srcRect.top;
-    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
-    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    if (dx < 0) {
+        w += dx;
+        sx -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        h += dy;
+        sy -= dy;
+        dy = 0;
+    }
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
+    }
     w = std::min({w, width() - dx, src.width() - sx});
     h = std::min({h, height() - dy, src.height() - sy});
     if (w <= 0 || h <= 0)
@@ -201,4 +229,4 @@ void Canvas::Draw(int x, int y, const Canvas& src)
     CopyRect(Rect{x, y, x + src.width(), y + src.height()}, src, Rect{0, 0, src.width(), src.height()});
 }
 
-}  // namespace detkit
+} // namespace detkit

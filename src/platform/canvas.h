@@ -22,7 +22,7 @@ struct Rect {
 };
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height, Color fill = clBlack);
 
     int width() const { return image_.width(); }
@@ -48,18 +48,18 @@ public:
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;
 
-    Color Pixels(int x, int y) const;  // clBlack outside the surface
+    Color Pixels(int x, int y) const; // clBlack outside the surface
     void SetPixels(int x, int y, Color c);
 
-    void FillRect(const Rect& r);   // brush colour
-    void Rectangle(const Rect& r);  // pen outline, brush inside
-    void Fill(Color c);             // the whole surface
-    void CopyRect(const Rect& dest, const Canvas& src, const Rect& srcRect);  // same size only
+    void FillRect(const Rect& r);                                            // brush colour
+    void Rectangle(const Rect& r);                                           // pen outline, brush inside
+    void Fill(Color c);                                                      // the whole surface
+    void CopyRect(const Rect& dest, const Canvas& src, const Rect& srcRect); // same size only
     void Draw(int x, int y, const Canvas& src);
 
     const QImage& image() const { return image_; }
 
-private:
+  private:
     void hline(int x0, int x1, int y, QRgb c);
     void vline(int x, int y0, int y1, QRgb c);
 
@@ -73,4 +73,4 @@ private:
     int penY_ = 0;
 };
 
-}  // namespace detkit
+} // namespace detkit

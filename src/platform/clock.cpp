@@ -19,13 +19,16 @@ QDateTime toQDateTime(const LocalDateTime& t)
 
 LocalDateTime fromQDateTime(const QDateTime& d)
 {
-    return LocalDateTime{d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
+    return LocalDateTime{d.date().year(),   d.date().month(),  d.date().day(), d.time().hour(),
                          d.time().minute(), d.time().second(), d.time().msec()};
 }
 
-}  // namespace
+} // namespace
 
-LocalDateTime SystemClock::now() const { return fromQDateTime(QDateTime::currentDateTime()); }
+LocalDateTime SystemClock::now() const
+{
+    return fromQDateTime(QDateTime::currentDateTime());
+}
 
 std::int64_t SystemClock::monotonicMs() const
 {
@@ -39,7 +42,9 @@ void SystemClock::sleepMs(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-ManualClock::ManualClock(LocalDateTime start) : start_(start) {}
+ManualClock::ManualClock(LocalDateTime start) : start_(start)
+{
+}
 
 LocalDateTime ManualClock::now() const
 {
@@ -66,4 +71,4 @@ std::string LongTimeString(const LocalDateTime& t)
     return QLocale::system().toString(QTime(t.hour, t.minute, t.second), format.trimmed()).toStdString();
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -9,9 +9,9 @@
 namespace detkit {
 
 struct LocalDateTime {
-    int year = 2000;  // with century
-    int month = 1;    // 1..12
-    int day = 1;      // 1..31
+    int year = 2000; // with century
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -19,7 +19,7 @@ struct LocalDateTime {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() const = 0;
     // Milliseconds since an arbitrary start; never goes backwards.
@@ -29,7 +29,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     LocalDateTime now() const override;
     std::int64_t monotonicMs() const override;
     void sleepMs(int ms) override;
@@ -37,7 +37,7 @@ public:
 
 // A clock that moves only when told to: by advance() or by a sleep.
 class ManualClock final : public Clock {
-public:
+  public:
     explicit ManualClock(LocalDateTime start = {2015, 2, 9, 14, 5, 33, 0});
     LocalDateTime now() const override;
     std::int64_t monotonicMs() const override { return ms_; }
@@ -45,7 +45,7 @@ public:
     void advance(std::int64_t ms) { ms_ += ms > 0 ? ms : 0; }
     void setLocal(const LocalDateTime& t);
 
-private:
+  private:
     LocalDateTime start_;
     std::int64_t startMs_ = 0;
     std::int64_t ms_ = 0;
@@ -55,4 +55,4 @@ private:
 std::string ShortDateString(const LocalDateTime& t);
 std::string LongTimeString(const LocalDateTime& t);
 
-}  // namespace detkit
+} // namespace detkit

@@ -23,7 +23,8 @@ QRgb toQRgb(Color c)
 
 Color fromQRgb(QRgb rgb)
 {
-    return static_cast<Color>(qRed(rgb)) | (static_cast<Color>(qGreen(rgb)) << 8) | (static_cast<Color>(qBlue(rgb)) << 16);
+    return static_cast<Color>(qRed(rgb)) | (static_cast<Color>(qGreen(rgb)) << 8) |
+           (static_cast<Color>(qBlue(rgb)) << 16);
 }
 
-}  // namespace detkit
+} // namespace detkit

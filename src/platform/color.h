@@ -39,4 +39,4 @@ Color resolveColor(Color c);
 QRgb toQRgb(Color c);
 Color fromQRgb(QRgb rgb);
 
-}  // namespace detkit
+} // namespace detkit

@@ -21,7 +21,7 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 int StrToInt(std::string_view text)
 {
@@ -53,10 +53,16 @@ double StrToFloat(std::string_view text)
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
     std::size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++digits;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0)
         throw fail();
@@ -65,7 +71,10 @@ double StrToFloat(std::string_view text)
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
             ++i;
         std::size_t expDigits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++expDigits; }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++expDigits;
+        }
         if (expDigits == 0)
             throw fail();
     }
@@ -80,4 +89,4 @@ double StrToFloat(std::string_view text)
     return v;
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -11,7 +11,7 @@
 namespace detkit {
 
 class ConversionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -20,4 +20,4 @@ int StrToInt(std::string_view text);
 // Decimal number with '.' as separator and optional exponent; blanks around it are accepted.
 double StrToFloat(std::string_view text);
 
-}  // namespace detkit
+} // namespace detkit

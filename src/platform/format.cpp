@@ -40,4 +40,4 @@ std::string FitText(std::string_view text, std::size_t maxBytes)
     return std::string(text.substr(0, end));
 }
 
-}  // namespace detkit
+} // namespace detkit

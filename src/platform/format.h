@@ -14,4 +14,4 @@ std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // character that would not fit whole.
 std::string FitText(std::string_view text, std::size_t maxBytes);
 
-}  // namespace detkit
+} // namespace detkit

@@ -36,8 +36,7 @@ FileStamp calibrationStamp(const QJsonObject& analysis)
     if (file.empty() || file == "factory")
         return {"factory", {}, {}};
     const std::string container = c.value("container").toString().toStdString();
-    return {container.empty() ? absolute(file) : container, c.value("date").toString().toStdString(),
-            fileSha256(file)};
+    return {container.empty() ? absolute(file) : container, c.value("date").toString().toStdString(), fileSha256(file)};
 }
 
 FileStamp interferenceStamp(const AnalyzeRequest& request)

@@ -110,8 +110,7 @@ SampleRecordRead readSampleRecord(const std::string& spectrumPath)
     return r;
 }
 
-ReplaceResult writeSampleRecord(const std::string& spectrumPath, const SampleRecord& r,
-                                const ReplaceOptions& options)
+ReplaceResult writeSampleRecord(const std::string& spectrumPath, const SampleRecord& r, const ReplaceOptions& options)
 {
     const std::string text = encodeSampleRecord(r);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());

@@ -58,8 +58,7 @@ void takeSampleRecord(SharedState& s, Form& f, const std::string& spectrumPath);
 // A spectrum was saved to `spectrumPath`: the sample's mass and container go
 // beside it, and edits go to that file from now on. A failure says so in
 // Edit1 and SampleRecordNote; the spectrum file is not affected.
-void keepSampleRecordWith(SharedState& s, Form& f, const std::string& spectrumPath,
-                          const ReplaceOptions& options = {});
+void keepSampleRecordWith(SharedState& s, Form& f, const std::string& spectrumPath, const ReplaceOptions& options = {});
 
 struct SampleRecordEdit {
     bool ok = false;

@@ -18,9 +18,9 @@ struct FileDialogOptions {
         : filter(std::move(filterPairs)), defaultExtension(std::move(extension)), title(std::move(caption))
     {
     }
-    std::string filter;            // "spectrum(*.dat)|*.dat": caption|pattern pairs
-    std::string defaultExtension;  // "dat", added when the typed name has none
-    std::string title;             // the dialog's caption; empty: the system's own
+    std::string filter;           // "spectrum(*.dat)|*.dat": caption|pattern pairs
+    std::string defaultExtension; // "dat", added when the typed name has none
+    std::string title;            // the dialog's caption; empty: the system's own
 };
 
 // A save dialog's answer with the filter the operator left selected (its
@@ -34,7 +34,7 @@ struct SaveChoice {
 enum class CloseAnswer { save, discard, cancel };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // The chosen path, or nothing when the operator cancels.
     virtual std::optional<std::string> openFileName(const FileDialogOptions& options) = 0;
@@ -62,4 +62,4 @@ public:
     virtual bool askRecoverMeasurement(const std::string& when) = 0;
 };
 
-}  // namespace detkit
+} // namespace detkit

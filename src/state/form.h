@@ -12,14 +12,14 @@ namespace detkit {
 struct Control {
     std::string text;
     bool enabled = true;
-    bool checked = false;  // check boxes and radio buttons
-    int itemIndex = -1;    // combo boxes: the selected item, -1 for none
-    std::uint32_t color = 0;  // colour boxes: the selected colour, 0x00BBGGRR
+    bool checked = false;    // check boxes and radio buttons
+    int itemIndex = -1;      // combo boxes: the selected item, -1 for none
+    std::uint32_t color = 0; // colour boxes: the selected colour, 0x00BBGGRR
 };
 
 struct TimerModel {
     bool enabled = false;
-    int interval = 100;  // ms
+    int interval = 100; // ms
 };
 
 struct Form {
@@ -56,7 +56,7 @@ struct Form {
     Control ROINoSelect;
     Control ROIOnCheck{"ON"};
     Control Element{"Element"};
-    Control ROIColor{"", true, false, -1, 0xFF0000};  // clBlue
+    Control ROIColor{"", true, false, -1, 0xFF0000}; // clBlue
     Control ROILowCh{"L_Ch"};
     Control ROIHighCh{"H_Ch "};
     Control EditROILow;
@@ -77,4 +77,4 @@ struct Form {
     TimerModel Timer1;
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -6,14 +6,10 @@
 namespace detkit {
 
 PlotSurfaces::PlotSurfaces()
-    : PlotImage(kPlotWidth, kPlotHeight, clBlack),
-      PlotBackground(kPlotWidth, kPlotHeight, clBlack),
-      PlotBlank(kPlotWidth, kPlotHeight, clBlack),
-      ScaleStripImage(kStripWidth, kStripHeight, clBtnFace),
-      ScaleStripBackground(kStripWidth, kStripHeight, clBtnFace),
-      RulerImage(kPlotWidth, kRulerHeight, clBtnFace),
-      RulerBackground(kPlotWidth, kRulerHeight, clBtnFace),
-      PaintBox(kPaintBoxWidth, kPaintBoxHeight, clBtnFace)
+    : PlotImage(kPlotWidth, kPlotHeight, clBlack), PlotBackground(kPlotWidth, kPlotHeight, clBlack),
+      PlotBlank(kPlotWidth, kPlotHeight, clBlack), ScaleStripImage(kStripWidth, kStripHeight, clBtnFace),
+      ScaleStripBackground(kStripWidth, kStripHeight, clBtnFace), RulerImage(kPlotWidth, kRulerHeight, clBtnFace),
+      RulerBackground(kPlotWidth, kRulerHeight, clBtnFace), PaintBox(kPaintBoxWidth, kPaintBoxHeight, clBtnFace)
 {
     // The ruler's top two rows are the black edge under the plot.
     for (Canvas* ruler : {&RulerImage, &RulerBackground}) {
@@ -32,4 +28,4 @@ SharedState::SharedState()
     McaHeader.presetTime = 36000;
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -50,10 +50,10 @@ struct Services {
 };
 
 struct AcquisitionTimes {
-    std::int32_t presetTime = 36000;  // 0.1 s
-    std::int32_t realTime = 0;        // 0.1 s
-    std::int32_t liveTime = 0;        // 0.1 s
-    std::int32_t deadTime = 0;        // 0.1 %
+    std::int32_t presetTime = 36000; // 0.1 s
+    std::int32_t realTime = 0;       // 0.1 s
+    std::int32_t liveTime = 0;       // 0.1 s
+    std::int32_t deadTime = 0;       // 0.1 %
 };
 
 // Elapsed seconds and total counts of the last two ticks, for the count rate.
@@ -73,23 +73,23 @@ struct AnalyserProgress {
 };
 
 struct McaSettings {
-    static constexpr std::size_t kTextMax = 31;  // characters of comment and sample ID
+    static constexpr std::size_t kTextMax = 31; // characters of comment and sample ID
     std::int32_t channels = 2048;
-    std::int32_t presetTime = 36000;  // 0.1 s
-    std::int32_t lowerLevel = 0;      // channel
-    float deadTimePerEvent = 1.8f;    // µs
+    std::int32_t presetTime = 36000; // 0.1 s
+    std::int32_t lowerLevel = 0;     // channel
+    float deadTimePerEvent = 1.8f;   // µs
     std::string comment;
     std::string sampleId;
 };
 
 struct ScanSettings {
-    std::int32_t channels = 2048;        // per bank
-    std::int32_t scanPreset = 10;        // 0.1 s, one scan pass
-    std::int32_t refreshInterval = 100;  // ms
+    std::int32_t channels = 2048;       // per bank
+    std::int32_t scanPreset = 10;       // 0.1 s, one scan pass
+    std::int32_t refreshInterval = 100; // ms
 };
 
 struct DisplayWindow {
-    std::int32_t first = 0;  // inclusive
+    std::int32_t first = 0; // inclusive
     std::int32_t last = 2047;
     bool operator==(const DisplayWindow&) const = default;
 };
@@ -97,7 +97,7 @@ struct DisplayWindow {
 struct RoiEntry {
     std::int32_t used = 0;
     std::int32_t on = 0;
-    std::string name = "Xx-NN";  // at most 7 characters
+    std::string name = "Xx-NN"; // at most 7 characters
     std::int32_t lowCh = 0;
     std::int32_t highCh = 0;
     std::int32_t color = 0;
@@ -107,13 +107,13 @@ struct RoiEntry {
 
 struct EnergyCalibration {
     std::int32_t Valid = 0;
-    std::string UnitName;  // at most 7 characters
+    std::string UnitName; // at most 7 characters
     float LowCh = 0;
     float HiCh = 0;
     float LoEng = 0;
     float HiEng = 0;
-    float Slope = 0;   // energy per channel
-    float Offset = 0;  // energy of channel 0
+    float Slope = 0;  // energy per channel
+    float Offset = 0; // energy of channel 0
 };
 
 struct ActivityCount {
@@ -136,7 +136,7 @@ struct AnalysisSource {
 };
 
 struct SnapshotOverlay {
-    std::array<std::int32_t, kMaxChannels> top{};     // plot rows per column
+    std::array<std::int32_t, kMaxChannels> top{}; // plot rows per column
     std::array<std::int32_t, kMaxChannels> bottom{};
     std::int32_t shown = 0;
 };
@@ -199,11 +199,11 @@ struct SharedState {
     // The spectrum on display holds counts acquired since the last save or
     // Clear: closing must not drop them without asking.
     std::int32_t UnsavedAcquisition = 0;
-    std::int32_t AcquisitionMode = 1;  // 1 MCA, 0 scan
+    std::int32_t AcquisitionMode = 1; // 1 MCA, 0 scan
     std::int32_t ChannelCount = 2048;
     Spectrum LiveSpectrum{};
     detkit::AcquisitionTimes AcquisitionTimes;
-    float CountRate = 0;  // kcps (the total count right after a read)
+    float CountRate = 0; // kcps (the total count right after a read)
     std::int32_t MaxCount = 0;
     std::int32_t ScanCount = 0;
     detkit::RateTracker RateTracker;
@@ -246,13 +246,13 @@ struct SharedState {
     // Spectra on file and in memory.
     SpectrumHeader McaHeader;
     SpectrumHeader WorkingHeader;
-    std::string FilePath;      // whole path of the last file dialog
-    std::string DataFileName;  // name of the spectrum on display
-    std::array<MemorySlot, 3> Memory{};             // Mem1..Mem3 at 0..2
-    std::array<SnapshotOverlay, 4> Snapshots{};     // MCA, Mem1, Mem2, Mem3
+    std::string FilePath;                       // whole path of the last file dialog
+    std::string DataFileName;                   // name of the spectrum on display
+    std::array<MemorySlot, 3> Memory{};         // Mem1..Mem3 at 0..2
+    std::array<SnapshotOverlay, 4> Snapshots{}; // MCA, Mem1, Mem2, Mem3
 
     MemorySlot& mem(int slot) { return Memory.at(static_cast<std::size_t>(slot - 1)); }
     const MemorySlot& mem(int slot) const { return Memory.at(static_cast<std::size_t>(slot - 1)); }
 };
 
-}  // namespace detkit
+} // namespace detkit

@@ -17,33 +17,33 @@ struct SpectrumHeader {
     static constexpr int kSize = 1024;
     static constexpr int kRoiEntries = 100;
 
-    std::array<char, 21> maker{};              // @0   "…Co., Ltd." and a NUL
-    std::array<std::uint8_t, 33> reserved21{}; // @21
-    std::int16_t channels = 0;                 // @54  counts after the header
-    std::array<std::uint8_t, 8> reserved56{};  // @56
-    float calibMarker = 1.0f;                  // @64  1.0: no calibration stored
-    float calibGain = 0.0f;                    // @68  keV per channel
-    float calibOffset = 0.0f;                  // @72  keV at channel 0
-    std::array<std::uint8_t, 4> reserved76{};  // @76
-    std::int16_t acqYear = 0;                  // @80  acquisition start
-    std::int16_t acqMonth = 0;                 // @82
-    std::int16_t acqDay = 0;                   // @84
-    std::array<std::uint8_t, 2> reserved86{};  // @86
-    std::int16_t acqHour = 0;                  // @88
-    std::int16_t acqMinute = 0;                // @90
-    std::int16_t acqSecond = 0;                // @92
-    std::array<std::int16_t, kRoiEntries> roiLow{};    // @94
-    std::array<std::int16_t, kRoiEntries> roiHigh{};   // @294
-    std::array<std::int16_t, kRoiEntries> roiColor{};  // @494 low 16 bits of 0x00BBGGRR
-    std::array<std::uint8_t, 10> reserved694{};        // @694
-    std::int32_t presetTime = 0;               // @704 0.1 s
-    std::array<std::uint8_t, 4> reserved708{}; // @708
-    std::int32_t liveTime = 0;                 // @712 0.1 s
-    std::int32_t realTime = 0;                 // @716 0.1 s
-    std::array<std::uint8_t, 54> reserved720{};// @720
-    std::array<char, 32> comment{};            // @774 at most 31 characters and a NUL
-    std::array<char, 32> sampleId{};           // @806 at most 31 characters and a NUL
-    std::array<std::uint8_t, 186> reserved838{};  // @838
+    std::array<char, 21> maker{};                     // @0   "…Co., Ltd." and a NUL
+    std::array<std::uint8_t, 33> reserved21{};        // @21
+    std::int16_t channels = 0;                        // @54  counts after the header
+    std::array<std::uint8_t, 8> reserved56{};         // @56
+    float calibMarker = 1.0f;                         // @64  1.0: no calibration stored
+    float calibGain = 0.0f;                           // @68  keV per channel
+    float calibOffset = 0.0f;                         // @72  keV at channel 0
+    std::array<std::uint8_t, 4> reserved76{};         // @76
+    std::int16_t acqYear = 0;                         // @80  acquisition start
+    std::int16_t acqMonth = 0;                        // @82
+    std::int16_t acqDay = 0;                          // @84
+    std::array<std::uint8_t, 2> reserved86{};         // @86
+    std::int16_t acqHour = 0;                         // @88
+    std::int16_t acqMinute = 0;                       // @90
+    std::int16_t acqSecond = 0;                       // @92
+    std::array<std::int16_t, kRoiEntries> roiLow{};   // @94
+    std::array<std::int16_t, kRoiEntries> roiHigh{};  // @294
+    std::array<std::int16_t, kRoiEntries> roiColor{}; // @494 low 16 bits of 0x00BBGGRR
+    std::array<std::uint8_t, 10> reserved694{};       // @694
+    std::int32_t presetTime = 0;                      // @704 0.1 s
+    std::array<std::uint8_t, 4> reserved708{};        // @708
+    std::int32_t liveTime = 0;                        // @712 0.1 s
+    std::int32_t realTime = 0;                        // @716 0.1 s
+    std::array<std::uint8_t, 54> reserved720{};       // @720
+    std::array<char, 32> comment{};                   // @774 at most 31 characters and a NUL
+    std::array<char, 32> sampleId{};                  // @806 at most 31 characters and a NUL
+    std::array<std::uint8_t, 186> reserved838{};      // @838
 
     bool operator==(const SpectrumHeader&) const = default;
 };
@@ -76,4 +76,4 @@ template <std::size_t N> void terminateHeaderText(std::array<char, N>& field)
     field[N - 1] = '\0';
 }
 
-}  // namespace detkit
+} // namespace detkit

@@ -31,7 +31,7 @@ struct StatusBlock {
     std::int16_t windowLast() const { return readLe16(bytes, windowLastOffset); }
     std::int16_t cursor() const { return readLe16(bytes, cursorOffset); }
     std::int16_t vfsIndex() const { return readLe16(bytes, vfsIndexOffset); }
-    std::int32_t elapsed() const { return readLe32(bytes, elapsedOffset); }  // 0.01 s
+    std::int32_t elapsed() const { return readLe32(bytes, elapsedOffset); } // 0.01 s
     std::int32_t totalCounts() const { return readLe32(bytes, totalCountsOffset); }
     std::uint8_t passDone() const { return bytes[passDoneOffset]; }
 
@@ -40,4 +40,4 @@ struct StatusBlock {
     void setWindowLast(int v) { writeLe16(bytes, windowLastOffset, v); }
 };
 
-}  // namespace detkit
+} // namespace detkit

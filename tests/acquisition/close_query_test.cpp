@@ -54,7 +54,7 @@ TEST_F(CloseQuery, EachAnswerWhileAcquiringAndAfterThePreset)
         bool fileWritten;
     };
     const Case cases[] = {
-        {false, CloseAnswer::save, true, true},    {false, CloseAnswer::discard, true, false},
+        {false, CloseAnswer::save, true, true},     {false, CloseAnswer::discard, true, false},
         {false, CloseAnswer::cancel, false, false}, {true, CloseAnswer::save, true, true},
         {true, CloseAnswer::discard, true, false},  {true, CloseAnswer::cancel, false, false},
     };

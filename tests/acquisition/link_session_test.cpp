@@ -92,7 +92,7 @@ TEST(LinkSession, CommandsPressedDuringARead)
 // The link's clock, whose waits can be held at a gate: an exchange to a mute
 // analyser then stays in flight until the test lets it go on.
 class GatedClock final : public Clock {
-public:
+  public:
     GatedClock(Clock& inner, Gate& gate) : inner_(inner), gate_(gate) {}
     LocalDateTime now() const override { return inner_.now(); }
     std::int64_t monotonicMs() const override { return inner_.monotonicMs(); }
@@ -102,13 +102,13 @@ public:
         inner_.sleepMs(ms);
     }
 
-private:
+  private:
     Clock& inner_;
     Gate& gate_;
 };
 
 class MuteOnTheLinkThread : public ::testing::Test {
-protected:
+  protected:
     MuteOnTheLinkThread()
     {
         session.submit(McaStartRequest);
@@ -331,8 +331,7 @@ struct Measured {
     int ticks = 0;
 };
 
-template <class Drain>
-Measured measure(SimLink& link, LinkExecutor& executor, Drain drain)
+template <class Drain> Measured measure(SimLink& link, LinkExecutor& executor, Drain drain)
 {
     ScriptedDialogs dialogs;
     link.s.io.dialogs = &dialogs;

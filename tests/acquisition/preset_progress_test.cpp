@@ -13,21 +13,21 @@ namespace {
 TEST(PresetProgress, TextOfTheTimeLeft)
 {
     struct Case {
-        std::int32_t elapsed;  // 0.01 s
-        std::int32_t preset;   // 0.1 s
+        std::int32_t elapsed; // 0.01 s
+        std::int32_t preset;  // 0.1 s
         const char* text;
     };
     const Case cases[] = {
         {0, 100, "Preset 0:00:10, 0:00:10 left"},
-        {301, 100, "Preset 0:00:10, 0:00:07 left"},  // 6.99 s left shows as 7
+        {301, 100, "Preset 0:00:10, 0:00:07 left"}, // 6.99 s left shows as 7
         {999, 100, "Preset 0:00:10, 0:00:01 left"},
         {1000, 100, "Preset 0:00:10, 0:00:00 left"},
-        {1500, 100, "Preset 0:00:10, 0:00:00 left"},  // past the end: never negative
-        {0, 2592000, "Preset 72:00:00, 72:00:00 left"},  // a 72 h background
+        {1500, 100, "Preset 0:00:10, 0:00:00 left"},    // past the end: never negative
+        {0, 2592000, "Preset 72:00:00, 72:00:00 left"}, // a 72 h background
         {360000, 36000, "Preset 1:00:00, 0:00:00 left"},
         {12345, 0, "Elapsed 0:02:03"},
         {-5, 100, "Preset 0:00:10, 0:00:10 left"},
-        {0, 5, "Preset 0:00:01, 0:00:01 left"},  // half a second shows as a whole one
+        {0, 5, "Preset 0:00:01, 0:00:01 left"}, // half a second shows as a whole one
     };
     for (const Case& c : cases)
         EXPECT_EQ(PresetProgressText(c.elapsed, c.preset), c.text) << c.elapsed << " " << c.preset;

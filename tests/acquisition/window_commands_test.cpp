@@ -13,7 +13,7 @@ namespace detkit {
 namespace {
 
 class WindowWhileAcquiring : public ::testing::Test {
-protected:
+  protected:
     WindowWhileAcquiring()
     {
         McaStartClick(s, f);
@@ -56,7 +56,7 @@ TEST_F(WindowWhileAcquiring, ScrollSendsOneCommandPerEvent)
     ScrollBar1Scroll(s, f, ScrollCode::scEndScroll, position);
     ScrollBar1Scroll(s, f, ScrollCode::scLineDown, position);
     EXPECT_EQ(sent(), (std::vector<std::string>{"$r;", "$ ;", "$l;", "$ ;", "$r;"}));
-    EXPECT_EQ(position, 0); // the bar itself does not move while the analyser scrolls
+    EXPECT_EQ(position, 0);                                 // the bar itself does not move while the analyser scrolls
     EXPECT_EQ(s.DisplayWindow, (DisplayWindow{512, 1535})); // until the next tick
     ASSERT_TRUE(Timer1Tick(link));
     EXPECT_EQ(s.DisplayWindow, (DisplayWindow{522, 1545}));

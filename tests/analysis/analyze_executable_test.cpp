@@ -1,28 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
 
-#include "analysis/corrected_details.h"
 #include "analysis/analyze_command.h"
-#include "app/program_run.h"
 #include "analysis/bq_calic.h"
+#include "analysis/corrected_details.h"
 #include "analysis/re_calic.h"
 #include "analysis/result_details.h"
+#include "analysis_fixture.h"
+#include "app/program_run.h"
 #include "formats/spe_format.h"
 #include "formats/spectrum_commands.h"
 #include "spectra/file_handlers.h"
 #include "spectra/sample_record.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
-#include "analysis_fixture.h"
 
 namespace detkit {
 namespace {
@@ -151,11 +151,11 @@ TEST_F(AnalyzeExecutable, RefusalsGiveOneLineAndAFailingExitCode)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    for (const QStringList& extra : {QStringList{"--mass", "0"}, QStringList{"--mass", "heavy"},
-                                     QStringList{"--mass", "-1"}, QStringList{"--limit", "Rice 100"},
-                                     QStringList{"--limit", "-5"}}) {
-        const Printed r = detkit(QStringList{"--analyze", QString::fromStdString(sample),
-                                             QString::fromStdString(background)} + extra);
+    for (const QStringList& extra :
+         {QStringList{"--mass", "0"}, QStringList{"--mass", "heavy"}, QStringList{"--mass", "-1"},
+          QStringList{"--limit", "Rice 100"}, QStringList{"--limit", "-5"}}) {
+        const Printed r = detkit(
+            QStringList{"--analyze", QString::fromStdString(sample), QString::fromStdString(background)} + extra);
         EXPECT_EQ(r.exitCode, 1) << extra.join(' ').toStdString();
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(extra[0].toStdString()), std::string::npos) << r.err;
@@ -175,8 +175,8 @@ TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
 {
     const std::string sample = write("sample.dat", 2048, 36000, test::spectrumLike(2048, 1.0, 1.0));
     const std::string background = write("bg.dat", 2048, 18000, test::spectrumLike(2048, 0.5, 0.0));
-    const Printed r = detkit({"--analyze", QString::fromStdString(sample), QString::fromStdString(background),
-                              "--json", "--mass", "1.5", "--limit", "Milk 50"});
+    const Printed r = detkit({"--analyze", QString::fromStdString(sample), QString::fromStdString(background), "--json",
+                              "--mass", "1.5", "--limit", "Milk 50"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ResultDetailsSettings milk;
     milk.category = "Milk 50";
@@ -202,9 +202,20 @@ TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
     const QJsonArray rows = o["rows"].toArray();
     ASSERT_EQ(rows.size(), 4);
     const QStringList names = {"Cs-All", "Cs-134", "Cs-137", "K-40"};
-    const QStringList keys = {"activity", "background_counts", "background_time_s", "decision_threshold",
-                              "detected", "detection_limit", "gross_counts", "gross_time_s", "interval", "name",
-                              "u_rel_w", "uncertainty", "w", "window"};
+    const QStringList keys = {"activity",
+                              "background_counts",
+                              "background_time_s",
+                              "decision_threshold",
+                              "detected",
+                              "detection_limit",
+                              "gross_counts",
+                              "gross_time_s",
+                              "interval",
+                              "name",
+                              "u_rel_w",
+                              "uncertainty",
+                              "w",
+                              "window"};
     for (int i = 0; i < 4; ++i) {
         const QJsonObject row = rows[i].toObject();
         EXPECT_EQ(row.keys(), keys);
@@ -220,15 +231,14 @@ TEST_F(AnalyzeExecutable, JsonWithMassAndLimit)
     // w is the coefficient over the mass typed.
     EXPECT_NEAR(rows[0].toObject()["w"].toDouble(), 106.73 / 1.5, 1e-6);
     // The block follows the mass too: half of what 0.748 kg gives, near enough.
-    const Printed standard = detkit({"--analyze", QString::fromStdString(sample), QString::fromStdString(background),
-                                     "--json"});
+    const Printed standard =
+        detkit({"--analyze", QString::fromStdString(sample), QString::fromStdString(background), "--json"});
     const QJsonObject o748 = QJsonDocument::fromJson(QByteArray::fromStdString(standard.out)).object();
     EXPECT_DOUBLE_EQ(o748["mass_kg"].toDouble(), 0.748);
     EXPECT_EQ(o748["limit_category"].toString(), "General foods 100");
     const double a748 = o748["block_rows"].toArray()[0].toObject()["activity"].toDouble();
     EXPECT_NEAR(block[0].toObject()["activity"].toDouble(), a748 * 0.748 / 1.5, 1e-4 * a748);
 }
-
 
 // Without --mass the mass kept beside the sample by the window is the one
 // used, so the window and the command line agree; --mass still wins; a

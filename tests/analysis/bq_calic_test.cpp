@@ -154,7 +154,8 @@ TEST_F(BqCalic, BackgroundIsChosenOnlyByAnAcceptedFile)
     EXPECT_EQ(s.BackgroundChosen, 0);
     EXPECT_EQ(s.BackgroundPath, "");
 
-    std::vector<std::uint8_t> refused = encodeSpectrumFile(test::headerOf(2048, 100), std::vector<std::int32_t>(2048, 1));
+    std::vector<std::uint8_t> refused =
+        encodeSpectrumFile(test::headerOf(2048, 100), std::vector<std::int32_t>(2048, 1));
     refused.resize(1024 + 1024 * 4);
     const std::string bad = dir.filePath("short.dat").toStdString();
     {

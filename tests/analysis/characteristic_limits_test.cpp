@@ -22,7 +22,13 @@ TEST(CharacteristicLimits, PublishedAndDerivedCases)
         double y, u, yStar, yHash, low, high;
     };
     const Case cases[] = {
-        {{2591, 360, 41782, 7200, 11.111, std::sqrt(0.039637)}, 1.645, 15.4907, 3.47550, 2.37791, 5.42076, 8.679,
+        {{2591, 360, 41782, 7200, 11.111, std::sqrt(0.039637)},
+         1.645,
+         15.4907,
+         3.47550,
+         2.37791,
+         5.42076,
+         8.679,
          22.303},
         {{21670, 1200, 73150, 12000, 4.1, 0.6 / 4.1}, 1.644854, 49.046, 7.1957, 0.50412, 1.0801, 34.943, 63.150},
     };
@@ -152,13 +158,13 @@ TEST(CharacteristicLimits, VerdictTable)
     };
     const Case cases[] = {
         {"General foods 100", 10, 2, 3, 6, kBelowLimit},
-        {"General foods 100", 40, 6, 3, 6, kNeedsConfirmatoryTest},  // 40 + 11.8 reaches 50
-        {"General foods 100", 80, 8, 3, 6, kNeedsConfirmatoryTest},  // interval reaches over the limit
+        {"General foods 100", 40, 6, 3, 6, kNeedsConfirmatoryTest}, // 40 + 11.8 reaches 50
+        {"General foods 100", 80, 8, 3, 6, kNeedsConfirmatoryTest}, // interval reaches over the limit
         {"General foods 100", 150, 10, 3, 6, kAboveLimit},
         {"General foods 100", 2, 2, 3, 6, kNotDetected},
-        {"General foods 100", 2, 2, 12, 26, kDetectionLimitTooHigh}, // y# > 25
+        {"General foods 100", 2, 2, 12, 26, kDetectionLimitTooHigh},     // y# > 25
         {"General foods 100", 300, 10, 50, 120, kDetectionLimitTooHigh}, // never a verdict with y# > limit
-        {"General foods 100", 150, 10, 20, 40, kAboveLimit},          // clearly above, though not for screening
+        {"General foods 100", 150, 10, 20, 40, kAboveLimit},             // clearly above, though not for screening
         {"General foods 100", 5, 2, 3, std::nullopt, kDetectionLimitTooHigh},
         {"Milk 50", 10, 2, 3, 6, kBelowLimit},
         {"Milk 50", 22, 2, 3, 6, kNeedsConfirmatoryTest},

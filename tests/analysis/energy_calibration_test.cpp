@@ -14,7 +14,7 @@ namespace detkit {
 namespace {
 
 class EngCalib : public ::testing::Test {
-protected:
+  protected:
     void enter(const char* lowCh, const char* hiCh, const char* loEng, const char* hiEng, const char* unit = "keV")
     {
         f.LowCh.text = lowCh;
@@ -87,7 +87,7 @@ TEST_F(EngCalib, EachBadFieldIsReportedInOrderAndStoresNothing)
         {"10", "20", "1", "2,5", "Error ! Energy Calib HighEng"},
         {"10", "20", "1", "1e300", "Error ! Energy Calib HighEng"}, // no float holds it
         {"50", "50", "1", "2", "Error ! Energy Calib Same Ch"},
-        {"0", "1e-44", "0", "3e38", "Error ! Energy Calib Range"},   // a slope past the floats
+        {"0", "1e-44", "0", "3e38", "Error ! Energy Calib Range"}, // a slope past the floats
     };
     for (const auto& c : cases) {
         enter(c.lowCh, c.hiCh, c.loEng, c.hiEng, "MeV");

@@ -41,8 +41,8 @@ TEST(MeasureFwhm, GaussianOfKnownSigma)
     const struct {
         double centre, sigma;
         bool centroid;
-    } cases[] = {{700.0, 3.0, true}, {700.0, 8.0, true}, {700.25, 1.0, true}, {700.25, 3.0, false},
-                 {700.5, 8.0, false}};
+    } cases[] = {
+        {700.0, 3.0, true}, {700.0, 8.0, true}, {700.25, 1.0, true}, {700.25, 3.0, false}, {700.5, 8.0, false}};
     for (const auto& c : cases) {
         std::vector<std::int32_t> v(2048, 0);
         for (int ch = 0; ch < 2048; ++ch)
@@ -68,7 +68,7 @@ TEST(MeasureFwhm, PeakChoice)
     v[100] = 101; // odd maximum: half is 50
     EXPECT_EQ(MeasureFwhm(v, 100, 0, 511)->peak, 100);
     EXPECT_FALSE(MeasureFwhm(triangle(), 300, 0, 511).has_value()); // nothing above 0 within +-5
-    EXPECT_EQ(MeasureFwhm(triangle(), 107, 0, 511)->peak, 102);      // the flank within reach
+    EXPECT_EQ(MeasureFwhm(triangle(), 107, 0, 511)->peak, 102);     // the flank within reach
 }
 
 TEST(MeasureFwhm, EdgesOfTheWindowAndTheSpectrum)
@@ -111,7 +111,7 @@ TEST(MeasureFwhm, NegativeNeighboursLeaveNoCentroid)
 }
 
 class FwhmClick : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
     SharedState& s = *state;
     Form f;

@@ -11,10 +11,10 @@
 
 #include "analysis/re_calic.h"
 #include "analysis/result_details_view.h"
+#include "analysis_fixture.h"
 #include "app/program_run.h"
 #include "platform/format.h"
 #include "spectra/sample_record.h"
-#include "analysis_fixture.h"
 
 namespace detkit {
 namespace {
@@ -45,8 +45,14 @@ TEST_F(ResultDetailsContent, EqualsTheJsonOfAnalyzeForTheSameFiles)
         ASSERT_TRUE(v.ok) << v.message;
         EXPECT_EQ(v.sample, "Sample 0.5 kg, container: U-8");
 
-        QStringList args = {"--analyze", QString::fromStdString(sample), QString::fromStdString(background),
-                            "--json", "--mass", "0.5", "--limit", "Drinking water 10"};
+        QStringList args = {"--analyze",
+                            QString::fromStdString(sample),
+                            QString::fromStdString(background),
+                            "--json",
+                            "--mass",
+                            "0.5",
+                            "--limit",
+                            "Drinking water 10"};
         if (recalc)
             args << "--recalc";
         const test::ProgramRun run = test::runDetkit(args);

@@ -124,7 +124,7 @@ TEST(BackgroundSubtraction, ScalesByTheRatioOfRealTimes)
         std::optional<float> ratio;
     };
     const Case cases[] = {
-        {36000, 18000, 2.0f}, {18000, 18000, 1.0f}, {10, 30, static_cast<float>(1.0L / 3.0L)},
+        {36000, 18000, 2.0f}, {18000, 18000, 1.0f},     {10, 30, static_cast<float>(1.0L / 3.0L)},
         {0, 18000, 0.0f},     {36000, 0, std::nullopt}, {36000, -1, std::nullopt},
     };
     for (const Case& c : cases)

@@ -35,5 +35,5 @@ TEST(Info, ExitCodeFollowsTheReader)
     EXPECT_EQ(printSpectrumInfo(dir.filePath("missing.dat").toStdString()), 1);
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit

@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -24,7 +24,7 @@ namespace detkit {
 namespace {
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     MainWindow()
     {
         state.io.clock = &clock;
@@ -32,8 +32,7 @@ protected:
         window.setErrorDisplay([this](const QString& m) { errors << m; });
     }
 
-    template <class T = QWidget>
-    T* child(const char* name)
+    template <class T = QWidget> T* child(const char* name)
     {
         T* w = window.findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -59,11 +58,11 @@ TEST_F(MainWindow, StartsWithTheFormsCaptionsAndOnlyTheAcquisitionButtonsDisable
         bool enabled;
     };
     const Expect buttons[] = {
-        {"McaOpen", "OpenMCA", true},     {"Button10", "SetUp", true},  {"McaStart", "Start", false},
-        {"McaStop", "Stop", false},       {"McaClear", "Clear", false}, {"VireStart", "Start", false},
-        {"VireStop", "Abort", false},     {"VireClear", "Clear", false}, {"Button7", "SetUp", true},
-        {"LogDisp", "LOG", true},         {"AutoVfs", "Auto", true},    {"Expand", "<< >>", true},
-        {"Compres", ">> <<", true},       {"SnapPeak", "Snap Peak", true}, {"SaveSpec", "SaveSpec", true},
+        {"McaOpen", "OpenMCA", true},     {"Button10", "SetUp", true},      {"McaStart", "Start", false},
+        {"McaStop", "Stop", false},       {"McaClear", "Clear", false},     {"VireStart", "Start", false},
+        {"VireStop", "Abort", false},     {"VireClear", "Clear", false},    {"Button7", "SetUp", true},
+        {"LogDisp", "LOG", true},         {"AutoVfs", "Auto", true},        {"Expand", "<< >>", true},
+        {"Compres", ">> <<", true},       {"SnapPeak", "Snap Peak", true},  {"SaveSpec", "SaveSpec", true},
         {"ReadSpec", "ReadSpec", true},   {"ExpertMode", "Re Calic", true}, {"BGfile", "BG File", true},
         {"BqCalic", "  Bq. Calic", true}, {"FWHM", "FWHM Calic.", true},    {"OverLapON", "SnapShot", true},
         {"PrintSpec", "H.Copy", true},    {"PlotLpt", "Plot", true},        {"McaMem", "MCA", true},
@@ -171,7 +170,7 @@ TEST_F(MainWindow, ATickInsideADialogKeepsTheOuterHandlersChoices)
     window.run([this] {
         form.McaMem.checked = false;
         form.Mem1Spec.checked = true;
-        window.run([] {});  // a tick while the dialog is open
+        window.run([] {}); // a tick while the dialog is open
         EXPECT_TRUE(form.Mem1Spec.checked);
         EXPECT_FALSE(form.McaMem.checked);
     });
@@ -183,10 +182,10 @@ TEST_F(MainWindow, OnlyWindowSystemPaintsRunTheRedraw)
 {
     int redraws = 0;
     window.paintBox()->setPaintHandler([&redraws] { ++redraws; });
-    window.paintBox()->grab();  // painted for the first time: the full redraw
+    window.paintBox()->grab(); // painted for the first time: the full redraw
     const int afterExpose = redraws;
     EXPECT_GE(afterExpose, 1);
-    window.run([] {});  // a handler composed the surface: shown as it is
+    window.run([] {}); // a handler composed the surface: shown as it is
     window.paintBox()->grab();
     EXPECT_EQ(redraws, afterExpose);
 }
@@ -231,8 +230,8 @@ TEST_F(MainWindow, FileMenuOffersImportAndExportAfterWrite)
     EXPECT_EQ(items.mid(write + 1, 2), (QStringList{"Import1 Import\u2026", "ExportAs1 Export as\u2026"}));
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit
 
 namespace detkit {
 namespace {

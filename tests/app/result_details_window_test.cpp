@@ -7,31 +7,31 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/bq_calic.h"
 #include "analysis/corrected_details.h"
 #include "analysis/re_calic.h"
-#include "app/interference_dialog.h"
-#include "platform/format.h"
 #include "app/dava.h"
+#include "app/interference_dialog.h"
 #include "app/qt_dialogs.h"
 #include "app/result_details_window.h"
 #include "app/result_settings.h"
+#include "platform/clock.h"
+#include "platform/format.h"
 #include "register/register_commands.h"
 #include "register/register_entry.h"
-#include "platform/clock.h"
 #include "spectra/file_handlers.h"
 #include "spectra/sample_record.h"
 #include "spectra/spectra_test_support.h"
@@ -318,8 +318,8 @@ TEST_F(ResultDetailsWindowTest, CorrectedSectionBesideTheLimitsWithTheContainers
     EXPECT_EQ(cell(table(), 0, 7), "yes") << "the potassium reads as caesium";
     EXPECT_EQ(cell(corrected, 0, 0), "Cs-All");
     EXPECT_EQ(cell(corrected, 0, 7), "no");
-    EXPECT_EQ(cell(corrected, 0, 1), Format("%.4f ± %.4f", ref.reference->interferers[0].csAll.k,
-                                            ref.reference->interferers[0].csAll.u));
+    EXPECT_EQ(cell(corrected, 0, 1),
+              Format("%.4f ± %.4f", ref.reference->interferers[0].csAll.k, ref.reference->interferers[0].csAll.u));
     expectTheCalculationShown(); // the limits as they were
     EXPECT_NE(label("DetailsNotes_corrected").indexOf("Corrected verdict, Cs-134 + Cs-137"), -1);
     EXPECT_EQ(label("DetailsNotes_limits").indexOf("Warning"), -1) << label("DetailsNotes_limits").toStdString();
@@ -356,8 +356,8 @@ TEST_F(ResultDetailsWindowTest, RecordResultStoresTheResultShown)
     EXPECT_TRUE(record->isEnabled());
 
     const std::string registerPath = files.filePath("reg/register.sqlite").toStdString();
-    for (const auto& [url, stored] : {std::pair{"sqlite:" + registerPath, true},
-                                      std::pair{"sqlite:" + files.path().toStdString(), false}}) {
+    for (const auto& [url, stored] :
+         {std::pair{"sqlite:" + registerPath, true}, std::pair{"sqlite:" + files.path().toStdString(), false}}) {
         QSettings(kSettingsOrganization, kSettingsApplication).setValue("register/url", QString::fromStdString(url));
         // A result with warnings asks first: the operator answers Yes.
         QTimer::singleShot(0, [] {

@@ -26,14 +26,14 @@ QString textOf(const QString& path)
 // "## 0.2.0 — 2026-12-13": the newest entry of the changelog.
 QRegularExpressionMatch newestChangelogEntry()
 {
-    return QRegularExpression(QStringLiteral(R"(^## (\S+) — (\d{4}-\d\d-\d\d)$)"),
-                              QRegularExpression::MultilineOption)
+    return QRegularExpression(QStringLiteral(R"(^## (\S+) — (\d{4}-\d\d-\d\d)$)"), QRegularExpression::MultilineOption)
         .match(textOf(QStringLiteral(DETKIT_CHANGELOG)));
 }
 
 TEST(Version, IsAPlainReleaseNumber)
 {
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+$)")).match(kVersion).hasMatch()) << kVersion.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+$)")).match(kVersion).hasMatch())
+        << kVersion.toStdString();
 }
 
 TEST(Version, ProgramPrintsIt)
@@ -60,7 +60,8 @@ TEST(Version, N42FilesNameIt)
     const EncodeResult n42 = encodeN42({&r, 1}, thisAnalyser());
     ASSERT_TRUE(n42.ok) << n42.reason;
     const QString xml = QString::fromUtf8(reinterpret_cast<const char*>(n42.bytes.data()), qsizetype(n42.bytes.size()));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<RadInstrumentComponentVersion>detkit %1<").arg(kVersion))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<RadInstrumentComponentVersion>detkit %1<").arg(kVersion)))
+        << xml.toStdString();
 }
 
 TEST(Version, ManPageAndMetainfoShowItWithTheChangelogDate)

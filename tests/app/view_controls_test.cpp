@@ -33,7 +33,7 @@ Options simulated()
 }
 
 class ViewControls : public ::testing::Test {
-protected:
+  protected:
     ViewControls() { w.show(); }
     template <class T = QWidget> T* get(const char* name) { return child<T>(w, name); }
     QString text(const char* label) { return get<QLabel>(label)->text(); }
@@ -64,7 +64,8 @@ TEST_F(ViewControls, OneFontForPagesMenusAndLabels)
 {
     const QFont expected = TForm1::programFont();
     const auto same = [&](const QFont& f) { return f.family() == expected.family() && f.pixelSize() == 12; };
-    EXPECT_TRUE(same(get<QAbstractButton>("McaOpen")->font())) << get<QAbstractButton>("McaOpen")->font().toString().toStdString();
+    EXPECT_TRUE(same(get<QAbstractButton>("McaOpen")->font()))
+        << get<QAbstractButton>("McaOpen")->font().toString().toStdString();
     EXPECT_TRUE(same(get<QLineEdit>("EditROILow")->font()));
     EXPECT_TRUE(same(get<QLabel>("Label7")->font()));
     QMenu* file = w.menuBar()->findChild<QMenu*>("File1");
@@ -150,7 +151,7 @@ TEST_F(ViewControls, CalibrateThenThePressShowsTheEnergy)
 }
 
 class WindowLayout : public ::testing::Test {
-protected:
+  protected:
     WindowLayout()
     {
         state.io.clock = &clock;

@@ -54,13 +54,13 @@ TEST(RoiAreas, RegionsAtAndBeyondTheEndsReadOnlyTheSpectrum)
         float gross, net;
     };
     const Case cases[] = {
-        {0, 9, 40, 22},        // no channels below: the left mean is 0, the right 4
-        {1, 9, 36, 36 - 4 * 8},// one channel below, three above
-        {250, 255, 24, 14},    // no channels above
+        {0, 9, 40, 22},         // no channels below: the left mean is 0, the right 4
+        {1, 9, 36, 36 - 4 * 8}, // one channel below, three above
+        {250, 255, 24, 14},     // no channels above
         {-20, 3, 16, 16 - 2 * 23},
         {250, 9000, 24, 24 - 2 * 8750.0f},
-        {300, 400, 0, 0},      // all outside: nothing to read at all
-        {120, 100, 0, 0},      // lowCh > highCh: nothing, no baseline either
+        {300, 400, 0, 0}, // all outside: nothing to read at all
+        {120, 100, 0, 0}, // lowCh > highCh: nothing, no baseline either
     };
     for (const Case& c : cases) {
         const RoiAreas a = RoiAreasOf(v, c.low, c.high);
@@ -84,12 +84,16 @@ TEST(RoiName, CutAtSevenBytesOnACharacterBoundary)
     EXPECT_EQ(RoiName("Cs-137x"), "Cs-137x");
     EXPECT_EQ(RoiName("Caesium-137"), "Caesium");
     EXPECT_EQ(RoiName("Cs-137\xC2\xB5"), "Cs-137"); // a two-byte character that would end past the field
-    EXPECT_EQ(LeadingChars("\xC2\xB5" "ab", 2), "\xC2\xB5" "a");
+    EXPECT_EQ(LeadingChars("\xC2\xB5"
+                           "ab",
+                           2),
+              "\xC2\xB5"
+              "a");
     EXPECT_EQ(LeadingChars("K", 2), "K");
 }
 
 class RoiPage : public ::testing::Test, protected DisplayFixture {
-protected:
+  protected:
     void select(int item)
     {
         form.ROINoSelect.itemIndex = item;
@@ -278,7 +282,7 @@ TEST_F(RoiPage, TypingChecksTheNumber)
 }
 
 class RoiPlot : public ::testing::Test, protected DisplayFixture {
-protected:
+  protected:
     RoiPlot()
     {
         clearSpectrum();

@@ -10,7 +10,7 @@ namespace detkit {
 namespace {
 
 class VfsWhileAcquiring : public ::testing::Test {
-protected:
+  protected:
     VfsWhileAcquiring()
     {
         link.s.Acquiring = 1;
@@ -40,7 +40,7 @@ TEST_F(VfsWhileAcquiring, LogSendsTheCommandAndRebuildsOnlyWhenAcknowledged)
 
 TEST_F(VfsWhileAcquiring, AutoSendsTheStepAsOneCharacter)
 {
-    link.s.MaxCount = 300000;  // 500000 is the first full scale above it: step 12
+    link.s.MaxCount = 300000; // 500000 is the first full scale above it: step 12
     AutoVfsClick(link.s, link.f);
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0], std::string("$V") + static_cast<char>(60) + ";");
@@ -68,7 +68,7 @@ TEST_F(VfsWhileAcquiring, ArrowsSendUpAndDown)
 
     link.sim.injectReplyFault(ReplyFault::noReply, "$V;");
     UpDown1Click(link.s, link.f, UpDownButton::btNext);
-    EXPECT_EQ(link.s.FullScaleIndex, 5);  // no answer, no change
+    EXPECT_EQ(link.s.FullScaleIndex, 5); // no answer, no change
 }
 
 TEST_F(VfsWhileAcquiring, IdleAnalyserIsNotAsked)
@@ -80,5 +80,5 @@ TEST_F(VfsWhileAcquiring, IdleAnalyserIsNotAsked)
     EXPECT_TRUE(sent().empty());
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit

@@ -27,7 +27,7 @@ constexpr int W = 512;
 TEST(ExpandedWindow, StepsInFromTheFullSpectrumDownToEightChannels)
 {
     // 2048 channels, cursor 1024: each press halves the window around the cursor.
-    const std::vector<DisplayWindow> expected = {{512, 1535}, {768, 1279}, {896, 1151}, {960, 1087}, {992, 1055},
+    const std::vector<DisplayWindow> expected = {{512, 1535},  {768, 1279},  {896, 1151},  {960, 1087}, {992, 1055},
                                                  {1008, 1039}, {1016, 1031}, {1020, 1027}, {1020, 1027}};
     DisplayWindow w{0, 2047};
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -45,12 +45,12 @@ TEST(ExpandedWindow, ClipsAtTheEndsOfTheSpectrum)
         DisplayWindow to;
     };
     const Case cases[] = {
-        {{0, 511}, 5, 2048, {0, 255}},          // first clipped to 0
-        {{0, 2047}, 2040, 2048, {1024, 2047}},  // last clipped, first follows
-        {{0, 255}, 3, 256, {0, 66}},            // zoomed in: first clipped, last kept
-        {{0, 255}, 255, 256, {128, 255}},       // zoomed in at the right end
-        {{0, 4095}, 100, 4096, {0, 2047}},      // A = 8
-        {{0, 2047}, -50, 2048, {0, 1023}},      // a cursor outside the spectrum counts as its end
+        {{0, 511}, 5, 2048, {0, 255}},            // first clipped to 0
+        {{0, 2047}, 2040, 2048, {1024, 2047}},    // last clipped, first follows
+        {{0, 255}, 3, 256, {0, 66}},              // zoomed in: first clipped, last kept
+        {{0, 255}, 255, 256, {128, 255}},         // zoomed in at the right end
+        {{0, 4095}, 100, 4096, {0, 2047}},        // A = 8
+        {{0, 2047}, -50, 2048, {0, 1023}},        // a cursor outside the spectrum counts as its end
         {{3000, 2000}, 9000, 2048, {2047, 2047}}, // a garbled window comes back inside the spectrum
     };
     for (const Case& c : cases)
@@ -67,9 +67,8 @@ TEST(CompressedWindow, StepsOutAndStopsAtTheFullSpectrum)
         DisplayWindow to;
     };
     const Case cases[] = {
-        {{1020, 1027}, 1024, 2048, {1016, 1031}}, // 64 -> 32 pixels per channel
-        {{512, 1535}, 1024, 2048, {0, 2047}},
-        {{0, 2047}, 1024, 2048, {0, 2047}},       // already the whole spectrum
+        {{1020, 1027}, 1024, 2048, {1016, 1031}},                                     // 64 -> 32 pixels per channel
+        {{512, 1535}, 1024, 2048, {0, 2047}},     {{0, 2047}, 1024, 2048, {0, 2047}}, // already the whole spectrum
         {{0, 255}, 100, 256, {0, 255}},           // 256 channels: M = 0, never changes
         {{896, 1151}, 1024, 2048, {768, 1279}},   // 2 pixels per channel -> 1
         {{100, 399}, 200, 2048, {0, 511}},        // 300 channels, W / n = 1: one pixel per channel
@@ -210,12 +209,18 @@ TEST_F(XAxis, PressOnThePlotMapsTheColumnToItsChannelAtEveryZoom)
         std::int32_t channel;
     };
     const Case cases[] = {
-        {{0, 2047}, 16, 0},       {{0, 2047}, 16 + 100, 400},   {{0, 2047}, 16 + 511, 2044},
-        {{0, 511}, 16 + 300, 300}, {{512, 1023}, 16 + 1, 513},   {{896, 1151}, 16 + 3, 897},
-        {{896, 1151}, 16 + 511, 1151}, {{1020, 1027}, 16 + 63, 1020}, {{1020, 1027}, 16 + 64, 1021},
-        {{0, 2047}, 3, 0},          // left of the plot: its first column
-        {{100, 355}, -40, 100},     // left of the paint box (the main window's own area)
-        {{0, 2047}, 700, 2044},     // right of the plot: its last column
+        {{0, 2047}, 16, 0},
+        {{0, 2047}, 16 + 100, 400},
+        {{0, 2047}, 16 + 511, 2044},
+        {{0, 511}, 16 + 300, 300},
+        {{512, 1023}, 16 + 1, 513},
+        {{896, 1151}, 16 + 3, 897},
+        {{896, 1151}, 16 + 511, 1151},
+        {{1020, 1027}, 16 + 63, 1020},
+        {{1020, 1027}, 16 + 64, 1021},
+        {{0, 2047}, 3, 0},              // left of the plot: its first column
+        {{100, 355}, -40, 100},         // left of the paint box (the main window's own area)
+        {{0, 2047}, 700, 2044},         // right of the plot: its last column
         {{1900, 2411}, 16 + 400, 2047}, // a window past the spectrum's end
     };
     for (const Case& c : cases) {

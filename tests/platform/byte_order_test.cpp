@@ -13,7 +13,7 @@ TEST(ByteOrder, LittleEndianBothWays)
     std::array<std::uint8_t, 8> b{};
     writeLe16(b, 0, -2);
     writeLe32(b, 2, 0x11223344u);
-    writeLeFloat(b, 4, 1.0f);  // overwrites the top half of the int
+    writeLeFloat(b, 4, 1.0f); // overwrites the top half of the int
     EXPECT_EQ(b[0], 0xFE);
     EXPECT_EQ(b[1], 0xFF);
     EXPECT_EQ(readLe16(b, 0), -2);
@@ -34,5 +34,5 @@ TEST(ByteOrder, RefusesAccessPastTheEnd)
     EXPECT_NO_THROW(readLe32(b, 0));
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit

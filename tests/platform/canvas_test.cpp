@@ -42,20 +42,18 @@ TEST_P(CanvasLineTest, DrawsToButNotIncludingTheEndPoint)
     EXPECT_EQ(canvas.penY(), c.y1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, CanvasLineTest,
-    ::testing::Values(
-        LineCase{"zero_length", 3, 3, 3, 3, {}},
-        LineCase{"right", 1, 2, 4, 2, {{1, 2}, {2, 2}, {3, 2}}},
-        LineCase{"left", 4, 2, 1, 2, {{4, 2}, {3, 2}, {2, 2}}},
-        LineCase{"down", 2, 1, 2, 4, {{2, 1}, {2, 2}, {2, 3}}},
-        LineCase{"up", 2, 4, 2, 1, {{2, 4}, {2, 3}, {2, 2}}},
-        LineCase{"one_pixel", 5, 5, 6, 5, {{5, 5}}},
-        LineCase{"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
-        LineCase{"clipped_left", -3, 1, 2, 1, {{0, 1}, {1, 1}}},
-        LineCase{"off_surface", -5, -5, -1, -5, {}},
-        LineCase{"clipped_bottom", 6, 5, 6, 12, {{6, 5}, {6, 6}, {6, 7}}}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, CanvasLineTest,
+                         ::testing::Values(LineCase{"zero_length", 3, 3, 3, 3, {}},
+                                           LineCase{"right", 1, 2, 4, 2, {{1, 2}, {2, 2}, {3, 2}}},
+                                           LineCase{"left", 4, 2, 1, 2, {{4, 2}, {3, 2}, {2, 2}}},
+                                           LineCase{"down", 2, 1, 2, 4, {{2, 1}, {2, 2}, {2, 3}}},
+                                           LineCase{"up", 2, 4, 2, 1, {{2, 4}, {2, 3}, {2, 2}}},
+                                           LineCase{"one_pixel", 5, 5, 6, 5, {{5, 5}}},
+                                           LineCase{"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
+                                           LineCase{"clipped_left", -3, 1, 2, 1, {{0, 1}, {1, 1}}},
+                                           LineCase{"off_surface", -5, -5, -1, -5, {}},
+                                           LineCase{"clipped_bottom", 6, 5, 6, 12, {{6, 5}, {6, 6}, {6, 7}}}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Canvas, StaircaseOfTwoLinesLeavesNoGap)
 {
@@ -63,8 +61,8 @@ TEST(Canvas, StaircaseOfTwoLinesLeavesNoGap)
     Canvas canvas(6, 6, clBlack);
     canvas.setPenColor(clRed);
     canvas.MoveTo(0, 4);
-    canvas.LineTo(0, 1);  // riser 4..2
-    canvas.LineTo(2, 1);  // step 0..1 at row 1
+    canvas.LineTo(0, 1); // riser 4..2
+    canvas.LineTo(2, 1); // step 0..1 at row 1
     EXPECT_EQ(litPixels(canvas, clRed), (Points{{0, 4}, {0, 3}, {0, 2}, {0, 1}, {1, 1}}));
 }
 
@@ -75,18 +73,18 @@ TEST(Canvas, ColoursAreRedInTheLowByte)
     EXPECT_EQ(qRed(canvas.image().pixel(0, 0)), 255);
     EXPECT_EQ(qBlue(canvas.image().pixel(0, 0)), 0);
     EXPECT_EQ(canvas.Pixels(0, 0), clRed);
-    EXPECT_EQ(canvas.Pixels(5, 5), clBlack);  // outside reads as black, no fault
+    EXPECT_EQ(canvas.Pixels(5, 5), clBlack); // outside reads as black, no fault
 }
 
 TEST(Canvas, CopyRectAndDrawClipToBothSurfaces)
 {
     Canvas src(4, 4, clAqua);
     Canvas dst(6, 6, clBlack);
-    dst.Draw(4, 4, src);  // only a 2 x 2 corner fits
+    dst.Draw(4, 4, src); // only a 2 x 2 corner fits
     EXPECT_EQ(dst.Pixels(3, 3), clBlack);
     EXPECT_EQ(dst.Pixels(4, 4), clAqua);
     EXPECT_EQ(dst.Pixels(5, 5), clAqua);
-    dst.Draw(-3, -3, src);  // top-left corner pixel only
+    dst.Draw(-3, -3, src); // top-left corner pixel only
     EXPECT_EQ(dst.Pixels(0, 0), clAqua);
     EXPECT_EQ(dst.Pixels(1, 1), clBlack);
 }
@@ -100,7 +98,7 @@ TEST(Canvas, RectangleOutlinesWithPenAndFillsWithBrush)
     EXPECT_EQ(canvas.Pixels(0, 0), clRed);
     EXPECT_EQ(canvas.Pixels(3, 3), clRed);
     EXPECT_EQ(canvas.Pixels(1, 1), clWhite);
-    EXPECT_EQ(canvas.Pixels(4, 4), clBlack);  // right/bottom edges are exclusive
+    EXPECT_EQ(canvas.Pixels(4, 4), clBlack); // right/bottom edges are exclusive
 }
 
 TEST(Canvas, TextIsTransparentAndMeasured)
@@ -123,5 +121,5 @@ TEST(Canvas, ButtonFaceComesFromThePalette)
     EXPECT_EQ(resolveColor(clBtnFace) >> 24, 0u);
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit

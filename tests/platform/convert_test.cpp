@@ -19,11 +19,23 @@ struct IntCase {
 TEST(Convert, StrToIntTable)
 {
     const IntCase cases[] = {
-        {"0", true, 0},          {"100", true, 100},      {"  42", true, 42},     {"42  ", true, 42},
-        {"-7", true, -7},        {"+7", true, 7},         {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},           {"2147483648", false, 0},
-        {"", false, 0},          {"   ", false, 0},        {"-", false, 0},        {"12a", false, 0},
-        {"1.5", false, 0},       {"abc", false, 0},       {"0x10", false, 0},     {"1 2", false, 0},
+        {"0", true, 0},
+        {"100", true, 100},
+        {"  42", true, 42},
+        {"42  ", true, 42},
+        {"-7", true, -7},
+        {"+7", true, 7},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"-", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {"abc", false, 0},
+        {"0x10", false, 0},
+        {"1 2", false, 0},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -43,11 +55,13 @@ struct FloatCase {
 TEST(Convert, StrToFloatTable)
 {
     const FloatCase cases[] = {
-        {"1000.0", true, 1000.0}, {"   3600.0", true, 3600.0}, {"      1.8", true, 1.8}, {"12.34", true, 12.34},
-        {"0.05", true, 0.05},     {".5", true, 0.5},           {"5.", true, 5.0},        {"-2.5", true, -2.5},
-        {"1e3", true, 1000.0},    {"600", true, 600.0},        {"abc", false, 0},        {"", false, 0},
-        {"1,5", false, 0},        {"nan", false, 0},           {"inf", false, 0},        {"1e", false, 0},
-        {"1e999", false, 0},      {".", false, 0},             {"0x1p3", false, 0},
+        {"1000.0", true, 1000.0}, {"   3600.0", true, 3600.0}, {"      1.8", true, 1.8},
+        {"12.34", true, 12.34},   {"0.05", true, 0.05},        {".5", true, 0.5},
+        {"5.", true, 5.0},        {"-2.5", true, -2.5},        {"1e3", true, 1000.0},
+        {"600", true, 600.0},     {"abc", false, 0},           {"", false, 0},
+        {"1,5", false, 0},        {"nan", false, 0},           {"inf", false, 0},
+        {"1e", false, 0},         {"1e999", false, 0},         {".", false, 0},
+        {"0x1p3", false, 0},
     };
     for (const FloatCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,8 +92,8 @@ TEST(Format, CFormatsOfTheForms)
     EXPECT_EQ(Format("%s!", longText.c_str()), longText + "!");
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit
 
 namespace detkit {
 namespace {
@@ -103,5 +117,5 @@ TEST(Convert, StrToFloatIgnoresACommaLocale)
     std::setlocale(LC_NUMERIC, keep.c_str());
 }
 
-}  // namespace
-}  // namespace detkit
+} // namespace
+} // namespace detkit

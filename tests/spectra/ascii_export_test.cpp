@@ -11,8 +11,8 @@
 #include "spectra/file_handlers.h"
 #include "spectra_test_support.h"
 #include "support/limited_child.h"
-#include "support/small_tmpfs.h"
 #include "support/scripted_dialogs.h"
+#include "support/small_tmpfs.h"
 
 namespace detkit {
 namespace {

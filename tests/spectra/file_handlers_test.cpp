@@ -9,8 +9,8 @@
 #include "spectra/memory_view.h"
 #include "spectra_test_support.h"
 #include "support/limited_child.h"
-#include "support/small_tmpfs.h"
 #include "support/scripted_dialogs.h"
+#include "support/small_tmpfs.h"
 
 namespace detkit {
 namespace {

@@ -53,7 +53,7 @@ class SampleRecords : public ::testing::Test {
 TEST(SampleRecord, RoundTripsThroughItsText)
 {
     for (const SampleRecord& r : {SampleRecord{}, SampleRecord{0.5f, "U-8 beaker"}, SampleRecord{1e-3f, ""},
-                                 SampleRecord{2.345678f, "Marinelli \"1 L\" \\ 水"}}) {
+                                  SampleRecord{2.345678f, "Marinelli \"1 L\" \\ 水"}}) {
         QTemporaryDir dir;
         const std::string spectrum = pathIn(dir, "rice.dat");
         ASSERT_TRUE(writeSampleRecord(spectrum, r).ok);
@@ -108,9 +108,9 @@ TEST(SampleRecord, TypedMassMustBeAPositiveNumber)
     const struct {
         const char* text;
         std::optional<float> mass;
-    } rows[] = {{"0.5", 0.5f},     {" 1.25 ", 1.25f}, {"1e-1", 0.1f},          {"0.748", 0.748f},
-                {"", std::nullopt}, {"abc", std::nullopt}, {"0", std::nullopt}, {"-0.5", std::nullopt},
-                {"0,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e99", std::nullopt},
+    } rows[] = {{"0.5", 0.5f},           {" 1.25 ", 1.25f},     {"1e-1", 0.1f},        {"0.748", 0.748f},
+                {"", std::nullopt},      {"abc", std::nullopt}, {"0", std::nullopt},   {"-0.5", std::nullopt},
+                {"0,5", std::nullopt},   {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e99", std::nullopt},
                 {"0.5 kg", std::nullopt}};
     for (const auto& row : rows)
         EXPECT_EQ(parseSampleMass(row.text), row.mass) << row.text;
@@ -185,8 +185,7 @@ TEST_F(SampleRecords, EditsGoBesideTheSamplesFileAndBadTextChangesNothing)
     for (const char* bad : {"abc", "", "-1", "0", "0,3"}) {
         e = editSampleRecord(s, bad, "another");
         EXPECT_FALSE(e.ok) << bad;
-        EXPECT_NE(e.message.find("is not a mass in kg above 0: the mass stays 0.3 kg"), std::string::npos)
-            << e.message;
+        EXPECT_NE(e.message.find("is not a mass in kg above 0: the mass stays 0.3 kg"), std::string::npos) << e.message;
         EXPECT_EQ(s.SampleMassKg, 0.3f);
         EXPECT_EQ(s.SampleContainer, "cup");
         EXPECT_EQ(test::readRaw(path("tea.dat.json")), before);

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     // Tests never need a display; ctest sets this too, but a test run by hand should not either.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TestApp app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");  // as the program does
+    std::setlocale(LC_NUMERIC, "C"); // as the program does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -15,7 +15,7 @@
 namespace detkit::test {
 
 class HeldExecutor final : public LinkExecutor {
-public:
+  public:
     void post(std::function<void()> exchange, std::function<void()> done) override
     {
         held_.push_back({std::move(exchange), std::move(done)});
@@ -40,7 +40,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Job {
         std::function<void()> exchange;
         std::function<void()> done;
@@ -51,7 +51,7 @@ private:
 // The UI thread's event queue, for the real link thread: results wait here
 // until the test thread runs them.
 class LinkInbox {
-public:
+  public:
     ThreadLinkExecutor::Deliver deliver()
     {
         return [this](std::function<void()> done) {
@@ -86,7 +86,7 @@ public:
         return results_.size();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::function<void()>> results_;
@@ -94,7 +94,7 @@ private:
 
 // A gate a link-thread exchange can be held at until the test opens it.
 class Gate {
-public:
+  public:
     void open()
     {
         {
@@ -125,7 +125,7 @@ public:
         changed_.wait(lock, [this] { return reached_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;

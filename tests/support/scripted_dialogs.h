@@ -14,7 +14,7 @@
 namespace detkit {
 
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     // Answers in order; an empty queue answers "cancel".
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;

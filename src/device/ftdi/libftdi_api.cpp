@@ -85,8 +85,7 @@ class LibFtdiPort final : public FtdiPort {
 
 class LibFtdi final : public FtdiApi {
   public:
-    int findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room,
-                FtdiError& error) override
+    int findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room, FtdiError& error) override
     {
         errno = 0;
         Context ctx(ftdi_new());

@@ -26,7 +26,18 @@ class SimulatedAnalyser;
 
 // The libftdi calls a failure can be injected into.
 // serialNumber is the open behind ftdi_usb_get_strings while listing.
-enum class FtdiCall { findAll, serialNumber, open, reset, latency, purgeReceive, purgeTransmit, write, read, modemStatus };
+enum class FtdiCall {
+    findAll,
+    serialNumber,
+    open,
+    reset,
+    latency,
+    purgeReceive,
+    purgeTransmit,
+    write,
+    read,
+    modemStatus
+};
 
 // What the chip did, for tests and benchmarks.
 struct Ft232rCounters {
