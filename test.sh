@@ -7,12 +7,16 @@
 # analyser link on its own thread, run a third time under ThreadSanitizer.
 # Then, with clang, each fuzzer runs for DETKIT_FUZZ_SECONDS (30) seconds and
 # any crash fails the run. The register's tests reach a throwaway PostgreSQL
-# server that scripts/with_postgres.sh starts around each ctest run.
+# server that scripts/with_postgres.sh starts around each ctest run. First of
+# all, every C++ source must be formatted as .clang-format says.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+
+echo "== Formatting (clang-format)"
+./scripts/check_format.sh
 
 echo "== Debug build"
 # The package's maintainer is the packager's to set; this well-formed one lets lintian check the rest.

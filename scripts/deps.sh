@@ -17,6 +17,7 @@ packages=(
   lintian                       # the package is checked as Debian checks its own
   locales  # de_DE.UTF-8, below: a decimal comma the number parsing must ignore
   libqt6sql6-sqlite libqt6sql6-psql  # the register of measurements: its two back ends
+  clang-format  # test.sh checks that every source file is formatted as .clang-format says
   postgresql  # test.sh runs the register's tests against a throwaway server (scripts/with_postgres.sh)
 )
 
