@@ -6,49 +6,31 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QGroupBox>
-#include <QHelpEvent>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
-#include <QToolTip>
 
 #include "app/main_window_parts.h"
 #include "app/message_log.h"
 #include "app/paint_box_widget.h"
 #include "app/shell.h"
-#include "display/roi.h"
 #include "platform/convert.h"
 
 namespace detkit {
 
 namespace {
 
-// The labels under the plot, left to right, at their forms' x. A label whose
-// text is wider than the gap to the next pushes the next one right.
-constexpr struct {
-    const char* name;
-    int x;
-} kPlotLabels[] = {{"Label1", 18},  {"Label3", 138}, {"Label5", 180},  {"Label8", 200}, {"Label9", 248},
-                   {"Label6", 280}, {"Label7", 296}, {"Label10", 352}, {"Label2", 490}};
+// The labels under the plot, left to right, each at least at its x in the
+// layout. A label whose text is wider than the gap to the next pushes the next
+// one right.
+constexpr const char* kPlotLabels[] = {"Label1", "Label3", "Label5",  "Label8", "Label9",
+                                       "Label6", "Label7", "Label10", "Label2"};
 constexpr int kPlotLabelGap = 1; // the next label starts on the first free pixel
 
 // The readout's name and comment on the paint box: plot at x 16, text from
@@ -250,12 +232,12 @@ void TForm1::run(const std::function<void()>& handler, Refresh refresh)
 void TForm1::layoutPlotLabels()
 {
     int right = 0;
-    for (const auto& l : kPlotLabels) {
-        auto* label = client_->findChild<QLabel*>(l.name, Qt::FindDirectChildrenOnly);
+    for (const char* name : kPlotLabels) {
+        auto* label = client_->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
         if (label == nullptr)
             continue;
         label->adjustSize();
-        label->move(std::max(l.x, right + kPlotLabelGap), label->y());
+        label->move(std::max(formGeometry(name).x(), right + kPlotLabelGap), label->y());
         right = label->geometry().right();
     }
 }
