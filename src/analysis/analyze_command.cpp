@@ -11,6 +11,7 @@
 #include "analysis/corrected_details.h"
 #include "analysis/interference_reference.h"
 #include "analysis/re_calic.h"
+#include "analysis/shown_activities.h"
 #include "display/result_block.h"
 #include "formats/analysis_input.h"
 #include "platform/convert.h"
@@ -69,6 +70,7 @@ std::string readSampleIntoMemory1(SharedState& s, Form& f, const std::string& pa
         ReadResult r;
         r.ok = true;
         r.status = FileReadStatus::accepted;
+        r.path = path;
         r.header = a.sample->header;
         r.counts = a.sample->counts;
         r.n = static_cast<std::int32_t>(std::min<std::size_t>(r.counts.size(), kMaxChannels));
@@ -80,7 +82,7 @@ std::string readSampleIntoMemory1(SharedState& s, Form& f, const std::string& pa
 std::string analysisReport(const SharedState& s)
 {
     std::string out;
-    const ActivityEvaluation e = evaluateResultBlock(s);
+    const ActivityEvaluation e = shownActivities(s);
     if (e.results)
         for (const ActivityRow& row : *e.results)
             out += activityRowText(row) + "\n";
@@ -153,7 +155,7 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
     s.Calibration.maxAgeDays = request.maxCalibrationAgeDays;
     if (request.recalc)
         ExpertModeClick(s, f);
-    const ActivityEvaluation e = evaluateResultBlock(s);
+    const ActivityEvaluation e = shownActivities(s);
     if (!e.results)
         return failure(e.reason);
     const ResultDetails details = resultDetails(s, *settings);

@@ -5,6 +5,7 @@
 
 #include "analysis/activity_evaluation.h"
 #include "analysis/calic_menu.h"
+#include "analysis/shown_activities.h"
 #include "display/plot.h"
 #include "display/x_axis.h"
 #include "formats/analysis_input.h"
@@ -231,6 +232,7 @@ BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
     }
     rememberSource(s, 1, loadedSample);
     rememberSource(s, 2, loadedBackground);
+    recordCalculatedSample(s, loadedSample);
 
     PaintBox1Paint(s, f);
     s.ResultsShown = 1;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis/activity_evaluation.h"
-#include "display/result_block.h"
+#include "analysis/shown_activities.h"
 #include "platform/format.h"
 
 namespace detkit {
@@ -130,10 +130,17 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
         d.reason = "the sample mass is not above 0";
         return d;
     }
+    // The details go with the result block: where it shows no rows (another
+    // sample read into memory 1 since, say), there are none to detail either.
+    if (const ActivityEvaluation shown = shownActivities(s); !shown.results) {
+        d.reason =
+            shown.reason == kSampleChanged ? "memory 1 holds another sample than the one calculated" : shown.reason;
+        return d;
+    }
     // A container's calibration brings its own coefficients and their
     // uncertainties; otherwise the factory set with the default u_rel(w).
     const CalibrationInUse& cal = s.Calibration;
-    const double tg = s.mem(1).header.realTime * 0.1;
+    const double tg = sample.loaded.header.realTime * 0.1; // the counts' own time
     const double t0 = background.loaded.header.realTime * 0.1;
     std::array<WindowMeasurement, 3> m{};
     std::array<RawWindow, 3> raw{};
@@ -237,7 +244,7 @@ std::string resultDetailsJson(const ResultDetails& d, const SharedState& s, cons
     out += "  \"verdict\": " + jsonString(d.verdict) + ",\n";
     out += "  \"calibration\": " + calibrationJson(d.calibration) + ",\n";
     out += "  \"block_rows\": [";
-    const ActivityEvaluation e = evaluateResultBlock(s);
+    const ActivityEvaluation e = shownActivities(s);
     if (e.results) {
         const char* sep = "\n";
         for (const ActivityRow& r : *e.results) {

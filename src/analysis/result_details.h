@@ -65,7 +65,8 @@ struct ResultDetails {
 // (RoiTable entries 0 to 2), each compressed channel j being channels 2j and
 // 2j + 1 as loaded. The coefficients are those of set 0, the set that goes
 // with sums that carry no baseline correction: the calibration's in use, else
-// the factory's.
+// the factory's. None where shownActivities has no rows (memory 1 holds
+// another sample since, say): the details never outlive the result block.
 ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& settings);
 
 // The table --analyze prints after the result block's rows.

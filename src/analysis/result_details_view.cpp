@@ -7,7 +7,7 @@
 #include "analysis/container_calibration.h"
 #include "analysis/quality_checks.h"
 #include "analysis/result_marks.h"
-#include "display/result_block.h"
+#include "analysis/shown_activities.h"
 #include "platform/format.h"
 
 namespace detkit {
@@ -75,7 +75,7 @@ ResultDetailsView resultDetailsView(const SharedState& s, const ResultDetailsSet
         v.message = "No result details: " + d.reason + ".";
         return v;
     }
-    const ActivityEvaluation block = evaluateResultBlock(s);
+    const ActivityEvaluation block = shownActivities(s);
     DetailsSection limits;
     limits.id = "limits";
     limits.title = "Characteristic limits (Bq/kg; Block: the result block as shown)";

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -21,6 +20,8 @@
 #include <cmath>
 
 #include "analysis/activity_evaluation.h"
+#include "analysis/reference_store.h"
+#include "app/reference_dialog_parts.h"
 #include "platform/convert.h"
 #include "platform/format.h"
 
@@ -28,8 +29,6 @@ namespace detkit {
 
 namespace {
 
-constexpr const char* kReferenceFilter =
-    "spectrum(*.dat;*.n42;*.xml;*.spe;*.csv)|*.dat;*.n42;*.xml;*.spe;*.csv|all files(*)|*";
 constexpr const char* kAgeKey = "Calibration/maxAgeDays";
 constexpr const char* kWindowNames[3] = {"K-40", "Cs-All", "Cs-134"};
 // A measured coefficient this far from the factory's is worth a second look.
@@ -70,11 +69,7 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
-    container_ = new QComboBox(this);
-    container_->setObjectName("Container");
-    container_->setEditable(true);
-    container_->setInsertPolicy(QComboBox::NoInsert);
-    container_->setToolTip("The container the references and the samples are counted in");
+    container_ = containerBox(this, "The container the references and the samples are counted in");
     for (const std::string& name : storedCalibratedContainers(folder_))
         container_->addItem(QString::fromStdString(name));
     container_->setCurrentText({});
@@ -84,24 +79,19 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
             storedContainerCalibration(folder_, container_->currentText().trimmed().toStdString());
         if (stored.calibration) {
             show(*stored.calibration);
-            say("The stored calibration of this container, measured " +
+            say(message_,
+                "The stored calibration of this container, measured " +
                     QString::fromStdString(calibrationDate(*stored.calibration)) + ".",
                 false);
         } else if (!stored.reason.empty()) {
-            say(QString::fromStdString(stored.reason), true);
+            say(message_, QString::fromStdString(stored.reason), true);
         }
     });
     form->addRow("Container:", container_);
     background_ = fileEdit("BackgroundFile");
     auto* bgRow = new QHBoxLayout;
     bgRow->addWidget(background_);
-    auto* bgBrowse = new QPushButton("Browse…", this);
-    bgBrowse->setObjectName("BackgroundFileBrowse");
-    connect(bgBrowse, &QPushButton::clicked, this, [this] {
-        if (const auto path = dialogs_.openFileName({kReferenceFilter, "dat"}))
-            background_->setText(QString::fromStdString(*path));
-    });
-    bgRow->addWidget(bgBrowse);
+    bgRow->addWidget(browseButton(this, dialogs_, background_));
     form->addRow("Background (same container):", bgRow);
 
     auto* grid = new QGridLayout;
@@ -116,13 +106,7 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
         row.file = fileEdit((std::string(names[r]) + "File").c_str());
         row.bq = new QLineEdit(this);
         row.bq->setObjectName(QString(names[r]) + (r == 1 ? "Mass" : "Bq"));
-        auto* browse = new QPushButton("Browse…", this);
-        browse->setObjectName(QString(names[r]) + "FileBrowse");
-        QLineEdit* file = row.file;
-        connect(browse, &QPushButton::clicked, this, [this, file] {
-            if (const auto path = dialogs_.openFileName({kReferenceFilter, "dat"}))
-                file->setText(QString::fromStdString(*path));
-        });
+        QPushButton* browse = browseButton(this, dialogs_, row.file);
         grid->addWidget(new QLabel(labels[r], this), r + 1, 0);
         grid->addWidget(row.file, r + 1, 1);
         grid->addWidget(browse, r + 1, 2);
@@ -159,10 +143,7 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 6 * table_->rowHeight(0) + 4);
     layout->addWidget(table_);
 
-    message_ = new QLabel(this);
-    message_->setObjectName("Message");
-    message_->setWordWrap(true);
-    layout->addWidget(message_);
+    message_ = messageLine(this, layout);
 
     alsoInterference_ = new QCheckBox("Store the KCl measurement as the container's interference reference too", this);
     alsoInterference_->setObjectName("AlsoInterference");
@@ -179,14 +160,7 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
     ageRow->addRow("Warn when the calibration is older than the sample by more than:", maxAge_);
     layout->addLayout(ageRow);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* store = buttons->addButton("Store", QDialogButtonBox::ActionRole);
-    store->setObjectName("Store");
-    connect(store, &QPushButton::clicked, this, [this] { storeClicked(); });
-    auto* close = buttons->addButton(QDialogButtonBox::Close);
-    close->setObjectName("Close");
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    addStoreAndClose(this, layout, [this] { storeClicked(); });
 }
 
 QLineEdit* CalibrationDialog::fileEdit(const char* name)
@@ -203,7 +177,7 @@ void CalibrationDialog::computeClicked()
     table_->clearContents();
     const std::string container = container_->currentText().trimmed().toStdString();
     if (container.empty() || text(background_).empty()) {
-        say("Name the container and choose its background first.", true);
+        say(message_, "Name the container and choose its background first.", true);
         return;
     }
     std::vector<CalibrationFile> refs;
@@ -220,7 +194,8 @@ void CalibrationDialog::computeClicked()
             if (r != 1)
                 f.uRel = StrToFloat(text(row.uRel));
         } catch (const ConversionError&) {
-            say(r == 1 ? "Type the KCl mass in kg." : "Type the activity in Bq and its relative uncertainty (0.03).",
+            say(message_,
+                r == 1 ? "Type the KCl mass in kg." : "Type the activity in Bq and its relative uncertainty (0.03).",
                 true);
             return;
         }
@@ -231,10 +206,7 @@ void CalibrationDialog::computeClicked()
     const CalibrationOutcome made = makeContainerCalibrationFromFiles(
         text(background_), refs, container, QDate::currentDate().toString(Qt::ISODate).toStdString());
     if (!made.calibration) {
-        QString reason = QString::fromStdString(made.reason);
-        if (!reason.isEmpty())
-            reason[0] = reason[0].toUpper();
-        say(reason, true);
+        say(message_, sentence(made.reason), true);
         return;
     }
     show(*made.calibration);
@@ -256,7 +228,8 @@ void CalibrationDialog::show(const ContainerCalibration& c)
             if (set == 0 && k.origin == kOriginMeasured && std::abs(ratio - 1) > kFarFromFactory)
                 far += Format(" %s is %.2f times the factory's.", kWindowNames[w], ratio);
         }
-    say(QString::fromStdString(
+    say(message_,
+        QString::fromStdString(
             "Computed, not stored yet." +
             (far.empty() ? std::string()
                          : " Warning:" + far + " For the standard beaker, check the reference's figures and spectra.")),
@@ -267,37 +240,29 @@ void CalibrationDialog::storeClicked()
 {
     const std::string container = container_->currentText().trimmed().toStdString();
     if (!shown_) {
-        say("Compute the calibration first.", true);
+        say(message_, "Compute the calibration first.", true);
         return;
     }
     if (container != shown_->container) {
-        say("The container's name changed since Compute: compute again.", true);
+        say(message_, "The container's name changed since Compute: compute again.", true);
         return;
     }
     QDir().mkpath(QString::fromStdString(folder_));
     if (const std::string refused = writeContainerCalibration(referenceSetPath(folder_, container), *shown_);
         !refused.empty()) {
-        say(QString::fromStdString(refused), true);
+        say(message_, QString::fromStdString(refused), true);
         return;
     }
     std::string stored = "Stored as the calibration of \"" + container + "\".";
     if (alsoInterference_->isChecked() && !text(rows_[1].file).empty()) {
         const ReferenceOutcome ref =
             makeInterferenceReferenceFromFiles(text(rows_[1].file), text(background_), "", container);
-        QDir().mkpath(QString::fromStdString(interferenceFolder_));
         const std::string refused =
-            ref.reference ? writeInterferenceReference(referenceSetPath(interferenceFolder_, container), *ref.reference)
-                          : ref.reason;
+            ref.reference ? storeInterferenceReference(interferenceFolder_, container, *ref.reference) : ref.reason;
         stored += refused.empty() ? " The KCl measurement is its interference reference too."
                                   : " Not stored as its interference reference: " + refused + ".";
     }
-    say(QString::fromStdString(stored), false);
-}
-
-void CalibrationDialog::say(const QString& t, bool error)
-{
-    message_->setStyleSheet(error ? "color: #b00000;" : "");
-    message_->setText(t);
+    say(message_, QString::fromStdString(stored), false);
 }
 
 } // namespace detkit

@@ -54,7 +54,6 @@ class CalibrationDialog : public QDialog {
     };
     QLineEdit* fileEdit(const char* name);
     void show(const ContainerCalibration& c);
-    void say(const QString& text, bool error);
 
     Dialogs& dialogs_;
     std::string folder_;

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/interference_dialog.h"
 
-#include <sys/stat.h>
-
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,89 +15,26 @@
 #include <QVBoxLayout>
 
 #include "app/qt_dialogs.h"
+#include "app/reference_dialog_parts.h"
 #include "platform/format.h"
 
 namespace detkit {
 
 namespace {
 
-// Every format the analysis reads: the references are analysed like samples.
-constexpr const char* kReferenceFilter =
-    "spectrum(*.dat;*.n42;*.xml;*.spe;*.csv)|*.dat;*.n42;*.xml;*.spe;*.csv|all files(*)|*";
-
 QString ratioText(const SpillRatio& r)
 {
     return QString::fromStdString(Format("%.4f ± %.4f", r.k, r.u));
 }
-
-constexpr const char* kBackgroundAgeKey = "Interference/backgroundAgeDays";
-constexpr const char* kReleaseDateKey = "Interference/releaseDate";
-constexpr const char* kReleaseRatioKey = "Interference/releaseRatio";
 
 // The interferers in the table's rows and columns.
 constexpr const char* kInterferers[3] = {kK40Interferer, kUSeriesInterferer, kThSeriesInterferer};
 
 } // namespace
 
-QualitySettings qualitySettingsFrom(const QSettings& settings)
-{
-    QualitySettings q;
-    bool ok = false;
-    const int days = settings.value(kBackgroundAgeKey).toInt(&ok);
-    if (ok && days >= 0)
-        q.maxBackgroundAgeDays = days;
-    const std::string date = settings.value(kReleaseDateKey).toString().toStdString();
-    const double ratio = settings.value(kReleaseRatioKey).toDouble(&ok);
-    if (validRelease(date, q.releaseRatio))
-        q.releaseDate = date;
-    if (ok && validRelease(q.releaseDate, ratio))
-        q.releaseRatio = ratio;
-    return q;
-}
-
-void storeQualitySettings(QSettings& settings, const QualitySettings& quality)
-{
-    settings.setValue(kBackgroundAgeKey, quality.maxBackgroundAgeDays);
-    settings.setValue(kReleaseDateKey, QString::fromStdString(quality.releaseDate));
-    settings.setValue(kReleaseRatioKey, quality.releaseRatio);
-}
-
 std::string interferenceFolder()
 {
-    const QSettings settings(kSettingsOrganization, kSettingsApplication);
-    return QDir(QFileInfo(settings.fileName()).absolutePath()).filePath("interference").toStdString();
-}
-
-std::optional<InterferenceReference> storedInterferenceReference(const std::string& folder,
-                                                                 const std::string& container)
-{
-    const std::string path = referenceSetPath(folder, container);
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        return std::nullopt;
-    ReferenceOutcome r = readInterferenceReference(path);
-    // Two names that differ only in characters a file name cannot hold share a file.
-    if (!r.reference || r.reference->geometry != container)
-        return std::nullopt;
-    return std::move(r.reference);
-}
-
-const std::optional<InterferenceReference>& StoredReferenceCache::get(const std::string& folder,
-                                                                      const std::string& container)
-{
-    const std::string path = referenceSetPath(folder, container);
-    FileStamp stamp;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        stamp = {static_cast<long long>(st.st_ino), static_cast<long long>(st.st_size),
-                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    if (!read_ || path != path_ || container != container_ || !(stamp == stamp_)) {
-        reference_ = storedInterferenceReference(folder, container);
-        path_ = path;
-        container_ = container;
-        stamp_ = stamp;
-        read_ = true;
-    }
-    return reference_;
+    return folderBesideSettings(QSettings(kSettingsOrganization, kSettingsApplication), "interference");
 }
 
 InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::string folder, QSettings& settings)
@@ -113,11 +46,7 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     auto* form = new QFormLayout;
     layout->addLayout(form);
 
-    container_ = new QComboBox(this);
-    container_->setObjectName("Container");
-    container_->setEditable(true);
-    container_->setInsertPolicy(QComboBox::NoInsert);
-    container_->setToolTip("The container/geometry the references and the samples are counted in");
+    container_ = containerBox(this, "The container/geometry the references and the samples are counted in");
     form->addRow("Container/geometry:", container_);
     connect(container_, &QComboBox::activated, this, [this] { containerChosen(); });
 
@@ -126,11 +55,8 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
         edit->setMinimumWidth(320);
-        auto* browse = new QPushButton("Browse…", this);
-        browse->setObjectName(QString(name) + "Browse");
-        connect(browse, &QPushButton::clicked, this, [this, edit] { this->browse(edit); });
         row->addWidget(edit);
-        row->addWidget(browse);
+        row->addWidget(browseButton(this, dialogs_, edit));
         form->addRow(label, row);
         return edit;
     };
@@ -160,10 +86,7 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     date_ = new QLabel(this);
     date_->setObjectName("ReferenceDate");
     layout->addWidget(date_);
-    message_ = new QLabel(this);
-    message_->setObjectName("Message");
-    message_->setWordWrap(true);
-    layout->addWidget(message_);
+    message_ = messageLine(this, layout);
 
     // A quality check of every analysis, kept with the settings.
     auto* ageRow = new QFormLayout;
@@ -192,7 +115,8 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
         const double ratio = releaseRatio_->text().trimmed().toDouble(&ok);
         const std::string date = releaseDate_->text().trimmed().toStdString();
         if (!ok || !validRelease(date, ratio)) {
-            say("The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " +
+            say(message_,
+                "The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " +
                     QString::fromStdString(q.releaseDate) + ", " + QString::number(q.releaseRatio) + ".",
                 true);
             return;
@@ -200,7 +124,7 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
         q.releaseDate = date;
         q.releaseRatio = ratio;
         storeQualitySettings(settings_, q);
-        say("Release kept for the Cs-134 plausibility check.", false);
+        say(message_, "Release kept for the Cs-134 plausibility check.", false);
     };
     connect(releaseDate_, &QLineEdit::editingFinished, this, storeRelease);
     connect(releaseRatio_, &QLineEdit::editingFinished, this, storeRelease);
@@ -208,31 +132,18 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     ageRow->addRow("Cs-134/Cs-137 activity ratio at release:", releaseRatio_);
     layout->addLayout(ageRow);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* store = buttons->addButton("Store", QDialogButtonBox::ActionRole);
-    store->setObjectName("Store");
-    connect(store, &QPushButton::clicked, this, [this] { storeClicked(); });
-    auto* close = buttons->addButton(QDialogButtonBox::Close);
-    close->setObjectName("Close");
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    addStoreAndClose(this, layout, [this] { storeClicked(); });
 
     listStored();
     if (container_->count() > 0)
         containerChosen();
 }
 
-void InterferenceDialog::browse(QLineEdit* edit)
-{
-    if (const auto path = dialogs_.openFileName({kReferenceFilter, "dat"}))
-        edit->setText(QString::fromStdString(*path));
-}
-
 void InterferenceDialog::computeClicked()
 {
     const std::string container = container_->currentText().trimmed().toStdString();
     if (reference_->text().isEmpty() || background_->text().isEmpty()) {
-        say("Choose the K-40 reference and its background first.", true);
+        say(message_, "Choose the K-40 reference and its background first.", true);
         return;
     }
     const ReferenceOutcome r =
@@ -242,10 +153,7 @@ void InterferenceDialog::computeClicked()
         shown_.reset();
         ratios_->clearContents();
         date_->clear();
-        QString reason = QString::fromStdString(r.reason);
-        if (!reason.isEmpty())
-            reason[0] = reason[0].toUpper();
-        say(reason, true);
+        say(message_, sentence(r.reason), true);
         return;
     }
     show(*r.reference, "Computed, not stored yet.");
@@ -255,23 +163,22 @@ void InterferenceDialog::storeClicked()
 {
     const std::string container = container_->currentText().trimmed().toStdString();
     if (!shown_) {
-        say("Compute the ratios first.", true);
+        say(message_, "Compute the ratios first.", true);
         return;
     }
     if (container.empty()) {
-        say("Type the container/geometry name the set is for.", true);
+        say(message_, "Type the container/geometry name the set is for.", true);
         return;
     }
     shown_->geometry = container;
-    QDir().mkpath(QString::fromStdString(folder_));
-    const std::string refused = writeInterferenceReference(referenceSetPath(folder_, container), *shown_);
+    const std::string refused = storeInterferenceReference(folder_, container, *shown_);
     if (!refused.empty()) {
-        say(QString::fromStdString(refused), true);
+        say(message_, QString::fromStdString(refused), true);
         return;
     }
     listStored();
     container_->setCurrentText(QString::fromStdString(container));
-    say(QString::fromStdString("Stored as the set of \"" + container + "\"."), false);
+    say(message_, QString::fromStdString("Stored as the set of \"" + container + "\"."), false);
 }
 
 void InterferenceDialog::containerChosen()
@@ -307,13 +214,7 @@ void InterferenceDialog::show(const InterferenceReference& r, const QString& sou
     date_->setText(QString::fromStdString(
         "Reference measured: " + (r.referenceDate.empty() ? std::string("unknown date") : r.referenceDate) +
         (r.backgroundDate.empty() ? "" : ", background " + r.backgroundDate)));
-    say(source, false);
-}
-
-void InterferenceDialog::say(const QString& text, bool error)
-{
-    message_->setStyleSheet(error ? "color: #b00000;" : "");
-    message_->setText(text);
+    say(message_, source, false);
 }
 
 void InterferenceDialog::listStored()

@@ -16,6 +16,7 @@
 
 #include "analysis/interference_reference.h"
 #include "analysis/quality_checks.h"
+#include "analysis/reference_store.h"
 #include "state/dialogs.h"
 
 class QComboBox;
@@ -31,35 +32,6 @@ namespace detkit {
 // (~/.config/detkit/interference).
 std::string interferenceFolder();
 
-// The stored set of a container/geometry name, if there is a readable one.
-std::optional<InterferenceReference> storedInterferenceReference(const std::string& folder,
-                                                                 const std::string& container);
-
-// The stored set of a container, read again only when the file changes: the
-// details window asks for it after every handler, ticks included.
-class StoredReferenceCache {
-  public:
-    const std::optional<InterferenceReference>& get(const std::string& folder, const std::string& container);
-
-  private:
-    // A store replaces the file (a new inode), so inode, size and time tell a change.
-    struct FileStamp {
-        long long inode = -1, size = -1, modifiedNs = -1; // -1: no file
-        bool operator==(const FileStamp&) const = default;
-    };
-    std::string path_;
-    std::string container_;
-    FileStamp stamp_;
-    bool read_ = false;
-    std::optional<InterferenceReference> reference_;
-};
-
-// The quality checks' settings as kept in `settings` (the background age
-// that warns, 30 days unless set; the release date and ratio, 2011-03-11 and
-// 1.0 unless set). A stored value that makes no sense gives its default.
-QualitySettings qualitySettingsFrom(const QSettings& settings);
-void storeQualitySettings(QSettings& settings, const QualitySettings& quality);
-
 class InterferenceDialog : public QDialog {
   public:
     // `settings` keeps the background age that warns, changed in the dialog.
@@ -73,9 +45,7 @@ class InterferenceDialog : public QDialog {
     const std::optional<InterferenceReference>& shown() const { return shown_; }
 
   private:
-    void browse(QLineEdit* edit);
     void show(const InterferenceReference& r, const QString& source);
-    void say(const QString& text, bool error);
     void listStored();
 
     Dialogs& dialogs_;

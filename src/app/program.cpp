@@ -252,10 +252,12 @@ void Program::wireAnalysis()
     w.onClick("BGfile", [&s, &f] { BGfileClick(s, f); });
     w.onClick("BqCalic", [&s, &f] { calculateWithCalibration(s, f, [&] { BqCalicClick(s, f); }); });
     w.onClick("ExpertMode", [&s, &f] { ExpertModeClick(s, f); });
-    w.onClick("Interference1", [&s, &w] {
+    w.onClick("Interference1", [this, &s, &w] {
         QSettings settings(kSettingsOrganization, kSettingsApplication);
         InterferenceDialog dialog(&w, *s.io.dialogs, interferenceFolder(), settings);
         dialog.exec();
+        if (details_)
+            details_->setQualitySettings(qualitySettingsFrom(settings)); // changed in the dialog, perhaps
     });
     w.onClick("Calibration1", [&s, &w] {
         QSettings settings(kSettingsOrganization, kSettingsApplication);

@@ -21,13 +21,14 @@
 #include <QVBoxLayout>
 
 #include "analysis/corrected_details.h"
+#include "analysis/result_settings_fields.h"
 #include "app/dava.h"
 #include "app/interference_dialog.h"
 #include "app/qt_dialogs.h"
 #include "app/register_run.h"
 #include "app/result_settings.h"
+#include "app/window_placement.h"
 #include "display/plot.h"
-#include "platform/convert.h"
 #include "platform/format.h"
 #include "register/register_entry.h"
 #include "register/register_queue.h"
@@ -50,14 +51,9 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// A typed number; nothing for anything else.
-std::optional<double> typedNumber(const QLineEdit* edit)
+std::string typed(const QLineEdit* edit)
 {
-    try {
-        return StrToFloat(edit->text().toStdString());
-    } catch (const ConversionError&) {
-        return std::nullopt;
-    }
+    return edit->text().toStdString();
 }
 
 void setTextIfChanged(QLabel* label, const QString& text)
@@ -69,7 +65,7 @@ void setTextIfChanged(QLabel* label, const QString& text)
 } // namespace
 
 ResultDetailsWindow::ResultDetailsWindow(const SharedState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), s_(state), main_(mainWindow)
+    : QWidget(mainWindow, Qt::Window), s_(state), main_(mainWindow), referenceFolder_(interferenceFolder())
 {
     setObjectName("ResultDetailsWindow");
     setWindowTitle("Result details");
@@ -197,9 +193,7 @@ void ResultDetailsWindow::refresh()
     view_ = resultDetailsView(s_, settings_, target_);
     if (view_.ok) {
         // Beside the limits: the figures corrected with the container's stored set, and the warnings.
-        const QSettings store(kSettingsOrganization, kSettingsApplication);
-        addInterferenceSections(view_, s_, storedReference_.get(interferenceFolder(), s_.SampleContainer),
-                                qualitySettingsFrom(store));
+        addInterferenceSections(view_, s_, storedReference_.get(referenceFolder_, s_.SampleContainer), quality_);
     }
     showSample();
     setTextIfChanged(summary_, q(view_.sample + "; " + view_.settings));
@@ -303,26 +297,14 @@ void ResultDetailsWindow::sampleEdited()
 
 void ResultDetailsWindow::settingsEdited()
 {
-    ResultDetailsSettings next = settings_;
-    const std::optional<double> k = typedNumber(k_);
-    const std::optional<double> urel = typedNumber(urel_);
-    const std::optional<double> user = typedNumber(userLimit_);
-    next.category = category_->currentText().toStdString();
-    std::string refused;
-    if (!k || !(*k > 0) || !(*k < 10))
-        refused = "k must be a number above 0 and below 10";
-    else if (!urel || !(*urel >= 0) || !(*urel < 100))
-        refused = "the coefficient uncertainty must be a percentage from 0 to below 100";
-    else if (!user || !(*user > 0) || !std::isfinite(*user))
-        refused = "the user-defined limit must be a number of Bq/kg above 0";
-    if (!refused.empty()) {
-        showMessage(refused + ": nothing changed.");
+    const ResultSettingsParse parsed = parseResultSettings(
+        {typed(k_), typed(urel_), category_->currentText().toStdString(), typed(userLimit_)}, settings_);
+    if (!parsed.settings) {
+        showMessage(parsed.refused + ": nothing changed.");
         showSettings();
         return;
     }
-    next.limits.kAlpha = next.limits.kBeta = *k;
-    next.limits.coefficientUrel = *urel / 100;
-    next.userLimit = *user;
+    const ResultDetailsSettings& next = *parsed.settings;
     const bool changed = next.limits.kAlpha != settings_.limits.kAlpha ||
                          next.limits.coefficientUrel != settings_.limits.coefficientUrel ||
                          next.category != settings_.category || next.userLimit != settings_.userLimit;
@@ -338,18 +320,20 @@ void ResultDetailsWindow::settingsEdited()
 
 void ResultDetailsWindow::targetEdited()
 {
-    if (targetEdit_->text().trimmed().isEmpty()) {
-        target_.reset();
-    } else {
-        const std::optional<double> t = typedNumber(targetEdit_);
-        if (!t || !(*t > 0) || !std::isfinite(*t)) {
-            showMessage("The target must be a number of Bq/kg above 0: nothing changed.");
-            targetEdit_->setText(target_ ? q(Format("%.6g", *target_)) : QString());
-            return;
-        }
-        target_ = *t;
+    const CountingTargetParse parsed = parseCountingTarget(typed(targetEdit_));
+    if (!parsed.ok) {
+        showMessage(parsed.refused + ": nothing changed.");
+        targetEdit_->setText(target_ ? q(Format("%.6g", *target_)) : QString());
+        return;
     }
+    target_ = parsed.target;
     showMessage({});
+    refresh();
+}
+
+void ResultDetailsWindow::setQualitySettings(const QualitySettings& quality)
+{
+    quality_ = quality;
     refresh();
 }
 
@@ -371,30 +355,14 @@ void ResultDetailsWindow::recordClicked()
     showMessage(record_(*r));
 }
 
-QPoint ResultDetailsWindow::besideMainWindow() const
-{
-    // Right of the main window when it fits the screen, else below it, else
-    // left of it, else right all the same: never over the main window's controls.
-    const QRect mainFrame = main_->frameGeometry();
-    const QSize size = frameGeometry().size().expandedTo(sizeHint());
-    const QScreen* screen = main_->screen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
-    const QPoint right(mainFrame.right() + 1 + kGap, mainFrame.top());
-    if (right.x() + size.width() <= avail.right() + 1)
-        return right;
-    const QPoint below(mainFrame.left(), mainFrame.bottom() + 1 + kGap);
-    if (below.y() + size.height() <= avail.bottom() + 1)
-        return below;
-    const QPoint left(mainFrame.left() - kGap - size.width(), mainFrame.top());
-    return left.x() >= avail.left() ? left : right;
-}
-
 void ResultDetailsWindow::open()
 {
     refresh();
     if (!placed_) {
         adjustSize();
-        move(besideMainWindow());
+        const QScreen* screen = main_->screen();
+        move(besideMainWindow(main_->frameGeometry(), frameGeometry().size().expandedTo(sizeHint()),
+                              screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16), kGap));
         placed_ = true;
     }
     show();
@@ -421,6 +389,7 @@ void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, 
     {
         const QSettings store(kSettingsOrganization, kSettingsApplication);
         details.setSettings(loadResultSettings(store));
+        details.setQualitySettings(qualitySettingsFrom(store));
         if (const std::optional<float> last = loadLastSampleMass(store))
             s.SampleMassKg = *last;
     }

@@ -13,8 +13,8 @@
 
 #include <QWidget>
 
+#include "analysis/reference_store.h"
 #include "analysis/result_details_view.h"
-#include "app/interference_dialog.h"
 #include "register/register_record.h"
 #include "spectra/sample_record.h"
 #include "state/shared_state.h"
@@ -53,6 +53,8 @@ class ResultDetailsWindow : public QWidget {
         record_ = std::move(record);
     }
     void setSettings(const ResultDetailsSettings& settings);
+    // The quality checks' settings, given again whenever they change.
+    void setQualitySettings(const QualitySettings& quality);
     const ResultDetailsSettings& settings() const { return settings_; }
 
     // Shows the window beside the main window, or raises it.
@@ -71,10 +73,11 @@ class ResultDetailsWindow : public QWidget {
     void settingsEdited();
     void targetEdited();
     void recordClicked();
-    QPoint besideMainWindow() const;
 
     const SharedState& s_;
     QWidget* main_;
+    std::string referenceFolder_; // where the containers' interference sets are kept
+    QualitySettings quality_;
     ResultDetailsSettings settings_;
     std::optional<double> target_; // Bq/kg; none: a quarter of the limit
     StoredReferenceCache storedReference_;

@@ -118,37 +118,6 @@ std::vector<BlockText> layoutResultBlock(const Canvas& c, const ActivityResults&
     return out;
 }
 
-std::array<WindowSum, 3> activityWindowSums(const SharedState& s)
-{
-    std::array<WindowSum, 3> sums{};
-    for (std::size_t w = 0; w < sums.size(); ++w)
-        sums[w] = {s.ActivityCounts[w].grossCounts, s.ActivityCounts[w].netCounts};
-    return sums;
-}
-
-std::array<double, 3> activityCoefficientsOf(const SharedState& s)
-{
-    const std::size_t set = s.CoefficientSet == 1 ? 1 : 0;
-    return s.Calibration.active ? s.Calibration.coefficients[set] : ActivityCoefficients[set];
-}
-
-ActivityEvaluation evaluateResultBlock(const SharedState& s)
-{
-    return evaluateActivities(activityWindowSums(s), s.mem(1).header.realTime, activityCoefficientsOf(s),
-                              s.SampleMassKg);
-}
-
-ActivityEvaluation shownActivities(const SharedState& s)
-{
-    ActivityEvaluation e = evaluateResultBlock(s);
-    // A file read into memory 1 since the calculation ("&Read" leaves the block
-    // shown) would put its real time under the old window sums.
-    const AnalysisSource& sample = s.AnalysisSources[0];
-    if (e.results && sample.valid == 1 && s.mem(1).header.realTime != sample.processed.header.realTime)
-        e = {std::nullopt, "Error ! Sample Changed"};
-    return e;
-}
-
 void DrawResultBlock(SharedState& s, Form& f)
 {
     if (s.ResultsShown != 1)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/activity_evaluation.h"
+#include "analysis/shown_activities.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "display/roi.h"
 #include "platform/canvas.h"
@@ -57,25 +58,12 @@ std::vector<BlockText> layoutResultBlock(const Canvas& c, const ActivityResults&
                                          const std::array<Color, 4>& nameColors,
                                          const std::optional<ResultMarks>& marks, Color verdictColor);
 
-// ActivityCounts as the evaluation takes them.
-std::array<WindowSum, 3> activityWindowSums(const SharedState& s);
-
-// The coefficients the block evaluates with: the calibration in use, else
-// the factory set CoefficientSet selects.
-std::array<double, 3> activityCoefficientsOf(const SharedState& s);
-// The four rows of the last calculation as the block shows them.
-ActivityEvaluation evaluateResultBlock(const SharedState& s);
-
-// While ResultsShown is 1: evaluates the activities from ActivityCounts, the
-// real time of memory 1 and CoefficientSet, names RoiTable entries 0 to 3
-// after the rows and draws the block into PlotImage, each text on a patch of
-// the plot's blank colour so that the trace does not run through it; the
-// marks are those of s.io.resultMarks. When the rows cannot be evaluated (no
-// real time, say), or memory 1 holds a spectrum of another real time than
-// the one summed, no row is drawn and Edit1 tells why.
+// While ResultsShown is 1: the rows of shownActivities, RoiTable entries 0
+// to 3 named after them, drawn into PlotImage, each text on a patch of the
+// plot's blank colour so that the trace does not run through it; the marks
+// are those of s.io.resultMarks. When there are no rows (no real time, or
+// memory 1 holds another sample than the one summed), no row is drawn and
+// Edit1 tells why.
 void DrawResultBlock(SharedState& s, Form& f);
-
-// The rows as DrawResultBlock evaluates them, or the reason there are none.
-ActivityEvaluation shownActivities(const SharedState& s);
 
 } // namespace detkit

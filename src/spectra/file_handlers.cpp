@@ -116,6 +116,7 @@ void takeReadResult(SharedState& s, Form& f, const ReadResult& r)
         std::copy_n(s.LiveSpectrum.begin(), n, mem.counts.begin());
         mem.header = s.WorkingHeader;
         mem.name = s.DataFileName;
+        mem.path = r.path;
     }
 }
 

@@ -125,6 +125,19 @@ struct MemorySlot {
     Spectrum counts{};
     SpectrumHeader header;
     std::string name;
+    std::string path; // the whole path of the file read into it; empty: none
+};
+
+// What tells one sample spectrum from another: the file it came from, the
+// total of its counts and its times. Two spectra with the same identity are
+// the same measurement, whichever way they came into memory 1.
+struct SampleIdentity {
+    std::string path;
+    std::int64_t totalCounts = 0;
+    std::int32_t realTime = 0;           // 0.1 s
+    std::int32_t liveTime = 0;           // 0.1 s
+    std::array<std::int16_t, 6> start{}; // year, month, day, hour, minute, second
+    bool operator==(const SampleIdentity&) const = default;
 };
 
 // A memory as the activity calculation took it and as it left it: a second
@@ -242,6 +255,9 @@ struct SharedState {
     std::int32_t ResultsShown = 0;
     Spectrum SmoothScratch{};
     std::array<AnalysisSource, 2> AnalysisSources{}; // memories 1 and 2
+    // Memory 1 as the last calculation loaded it and as it left it: the
+    // results shown belong to a sample of one of these identities only.
+    std::array<SampleIdentity, 2> CalculatedSample{};
 
     // Spectra on file and in memory.
     SpectrumHeader McaHeader;

@@ -87,6 +87,16 @@ inline SpectrumHeader headerOf(int channels, std::int32_t realTime, const char* 
     return h;
 }
 
+// Pixels of the result block's area that are drawn in aqua.
+inline int aquaPixelsInResultBlock(const SharedState& s)
+{
+    int n = 0;
+    for (int y = 112; y < 162; ++y)
+        for (int x = 250; x < 400; ++x)
+            n += s.surfaces.PlotImage.Pixels(x, y) == clAqua;
+    return n;
+}
+
 // The window after the operator's "ReadSpec" and "BG File" on two files and
 // a press of "  Bq. Calic".
 struct WindowAnalysis {

@@ -27,14 +27,7 @@ class BqCalic : public test::AnalysisFixture {
     std::array<ActivityCount, 3> counts() const { return s.ActivityCounts; }
 
     // Pixels of the result block's area that are drawn in aqua.
-    int aquaPixelsInResultBlock() const
-    {
-        int n = 0;
-        for (int y = 112; y < 162; ++y)
-            for (int x = 250; x < 400; ++x)
-                n += s.surfaces.PlotImage.Pixels(x, y) == clAqua;
-        return n;
-    }
+    int aquaPixelsInResultBlock() const { return test::aquaPixelsInResultBlock(s); }
 
     const std::vector<std::int32_t> sampleCounts = spectrumLike(2048, 1.0, 1.0);
     const std::vector<std::int32_t> backgroundCounts = spectrumLike(2048, 0.5, 0.0);

@@ -22,6 +22,7 @@
 #include "display/result_block.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
+#include "support/widget_probe.h"
 
 namespace detkit {
 namespace {
@@ -43,19 +44,9 @@ class CalibrationDialogTest : public ::testing::Test {
     }
     std::string write(const char* name, const std::vector<std::int32_t>& counts)
     {
-        SpectrumHeader h = test::headerOf(2048, 10000);
-        h.acqYear = 2026;
-        h.acqMonth = 12;
-        h.acqDay = 1;
         const std::string path = dir.filePath(name).toStdString();
-        EXPECT_TRUE(writeSpectrumFile(path, h, counts).ok);
+        EXPECT_TRUE(writeSpectrumFile(path, test::headerOf(2048, 10000, "2026-12-01"), counts).ok);
         return path;
-    }
-    template <typename T> static T* child(QWidget& w, const char* name)
-    {
-        T* c = w.findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name;
-        return c;
     }
     static QString cell(QWidget& w, int row, int column)
     {
@@ -160,9 +151,9 @@ TEST_F(CalibrationDialogTest, TheWindowsCalculationTakesTheStoredCalibrationOfTh
     EXPECT_EQ(calibrationLabel(calibrated.calibration),
               "container \"Cup\", 2026-12-01 (" + referenceSetPath(folder(), "Cup") + ")");
     // The block is evaluated with the same coefficients: its Cs-All row is 80 / 106.73 of the factory's.
-    const ActivityEvaluation block = evaluateResultBlock(s);
+    const ActivityEvaluation block = shownActivities(s);
     s.Calibration = {};
-    const ActivityEvaluation before = evaluateResultBlock(s);
+    const ActivityEvaluation before = shownActivities(s);
     ASSERT_TRUE(block.results && before.results);
     EXPECT_NEAR((*block.results)[0].activity, (*before.results)[0].activity * 80 / 106.73, 0.01);
 

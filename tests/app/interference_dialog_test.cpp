@@ -18,6 +18,7 @@
 #include "app/interference_dialog.h"
 #include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
+#include "support/widget_probe.h"
 
 namespace detkit {
 namespace {
@@ -34,19 +35,9 @@ class InterferenceDialogTest : public ::testing::Test {
     }
     std::string write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts)
     {
-        SpectrumHeader h = test::headerOf(2048, realTime);
-        h.acqYear = 2026;
-        h.acqMonth = 12;
-        h.acqDay = 1;
         const std::string path = dir.filePath(name).toStdString();
-        EXPECT_TRUE(writeSpectrumFile(path, h, counts).ok);
+        EXPECT_TRUE(writeSpectrumFile(path, test::headerOf(2048, realTime, "2026-12-01"), counts).ok);
         return path;
-    }
-    template <typename T> static T* child(QWidget& w, const char* name)
-    {
-        T* c = w.findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name;
-        return c;
     }
     static QString cell(QWidget& w, int row, int column)
     {
@@ -106,37 +97,6 @@ TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)
     ASSERT_TRUE(again.shown());
     EXPECT_FALSE(cell(again, 0, 1).isEmpty());
     EXPECT_EQ(child<QLabel>(again, "Message")->text(), "The stored set of this container.");
-}
-
-// The details window asks after every tick: the set is read again only when
-// its file was replaced or removed, or another container is asked for.
-TEST_F(InterferenceDialogTest, StoredSetIsReadAgainOnlyWhenItsFileChanges)
-{
-    const std::string folder = store.path().toStdString();
-    InterferenceReference r;
-    r.geometry = "U8 100 mL";
-    r.referenceDate = "2026-12-01";
-    InterfererRatios k40;
-    k40.name = kK40Interferer;
-    k40.window = {1372, 1513};
-    k40.csAll = {0.30, 0.01};
-    k40.cs134 = {0.20, 0.01};
-    r.interferers = {k40};
-    const std::string path = referenceSetPath(folder, r.geometry);
-    ASSERT_EQ(writeInterferenceReference(path, r), "");
-
-    StoredReferenceCache cache;
-    ASSERT_TRUE(cache.get(folder, r.geometry));
-    EXPECT_EQ(cache.get(folder, r.geometry)->interferers[0].csAll.k, 0.30);
-    EXPECT_FALSE(cache.get(folder, "Marinelli"));
-
-    r.interferers[0].csAll.k = 0.40; // same length: the replaced file tells
-    ASSERT_EQ(writeInterferenceReference(path, r), "");
-    ASSERT_TRUE(cache.get(folder, r.geometry));
-    EXPECT_EQ(cache.get(folder, r.geometry)->interferers[0].csAll.k, 0.40);
-
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
-    EXPECT_FALSE(cache.get(folder, r.geometry));
 }
 
 TEST_F(InterferenceDialogTest, TheBackgroundAgeThatWarnsIsKept)

@@ -33,6 +33,7 @@
 #include "register/register_commands.h"
 #include "register/register_entry.h"
 #include "spectra/file_handlers.h"
+#include "spectra/memory_view.h"
 #include "spectra/sample_record.h"
 #include "spectra/spectra_test_support.h"
 #include "support/scripted_dialogs.h"
@@ -183,6 +184,35 @@ TEST_F(ResultDetailsWindowTest, FollowsEveryCalculationAndReCalic)
     EXPECT_NE(shown(), afterFirst);
     EXPECT_NE(label("DetailsCountingTime").indexOf("this one was counted 1800 s"), -1)
         << label("DetailsCountingTime").toStdString();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// "&Read" into memory 1 leaves the result block up, saying the sample
+// changed; the details window says the same rather than pairing the new
+// file's times with the counts calculated before, until the next calculation.
+TEST_F(ResultDetailsWindowTest, RefusesLikeTheBlockOnceAnotherSampleIsRead)
+{
+    window.onClick("Mem1Spec", [this] { Mem1SpecClick(s, f); });
+    window.onClick("Read1", [this] { Read1Click(s, f); });
+    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
+    const std::string first = write("first.dat", 36000, 1.0, 0.3);
+    press("ResultDetails");
+    calculate(first, background);
+    expectTheCalculationShown();
+
+    press("Mem1Spec");
+    ASSERT_TRUE(f.Mem1Spec.checked);
+    dialogs.openAnswers = {write("second.dat", 36000, 1.0, 0.05)};
+    child<QAction>(window, "Read1")->trigger();
+    EXPECT_EQ(s.ResultsShown, 1);
+    EXPECT_EQ(f.Edit1.text, "Error ! Sample Changed");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(label("DetailsVerdict"), "No result details: memory 1 holds another sample than the one calculated.");
+    EXPECT_FALSE(child<QPushButton>(*details, "RecordResult")->isEnabled());
+
+    press("BqCalic");
+    ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
+    expectTheCalculationShown();
     EXPECT_TRUE(errors.isEmpty());
 }
 
