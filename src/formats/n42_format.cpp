@@ -11,9 +11,9 @@
 #include <QXmlStreamWriter>
 
 #include "formats/calibration_fit.h"
+#include "formats/spectrum_header_codec.h"
 #include "formats/text_numbers.h"
 #include "formats/xml_reading.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 

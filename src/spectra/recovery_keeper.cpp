@@ -8,8 +8,8 @@
 #include "platform/format.h"
 #include "platform/replace_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/header_state.h"
 #include "state/dialogs.h"
+#include "state/header_state.h"
 
 namespace detkit {
 
