@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "formats/formats_test_support.h"
+#include "formats/n42_schema.h"
 #include "formats/spectrum_formats.h"
 #include "formats/spectrum_header_codec.h"
-#include "n42_schema.h"
 #include "spectra/format_handlers.h"
 #include "support/scripted_dialogs.h"
 
