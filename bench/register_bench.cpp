@@ -14,11 +14,11 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include "formats/spectrum_file.h"
 #include "register/register_commands.h"
 #include "register/register_entry.h"
 #include "register/register_queue.h"
 #include "register/register_store.h"
-#include "spectra/spectrum_file.h"
 #include "support/gui_bench_main.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_header_codec.h"
 #include "platform/clock.h"
 #include "spectra/recovery_keeper.h"
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_header_codec.h"
 #include "state/shared_state.h"
 #include "support/gui_bench_main.h"
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_header_codec.h"
+#include "formats/spectrum_info.h"
 #include "fuzz_input.h"
 #include "harness.h"
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_header_codec.h"
-#include "spectra/spectrum_info.h"
 
 namespace detkit::fuzz {
 

@@ -6,6 +6,9 @@
 #include "acquisition/acquisition_control.h"
 #include "acquisition/poll_arithmetic.h"
 #include "device/protocol.h"
+#include "display/plot.h"
+#include "display/x_axis.h"
+#include "state/header_state.h"
 
 namespace detkit {
 
@@ -62,6 +65,29 @@ int ReadAnalyserView(SharedState& s, Form& f)
     int result = 0;
     RunInline(ReadAnalyserViewRequest(s, f, [&result](int r) { result = r; }));
     return result;
+}
+
+LinkRequest McaMemRequest(SharedState& s, Form& f)
+{
+    s.WorkingHeader = s.McaHeader;
+    s.DataFileName = "MCA";
+    s.ChannelCount = s.WorkingHeader.channels;
+    ApplyHeader(s, s.WorkingHeader);
+    // The window kept from another view, or the analyser's, may have lost the
+    // cursor: it comes back inside what is shown.
+    if (s.DeviceOpen == 1)
+        return ReadAnalyserViewRequest(s, f, [&s, &f](int) {
+            KeepCursorInWindow(s, f);
+            PaintBox1Paint(s, f);
+        });
+    KeepCursorInWindow(s, f);
+    PaintBox1Paint(s, f);
+    return {};
+}
+
+void McaMemClick(SharedState& s, Form& f)
+{
+    RunInline(McaMemRequest(s, f));
 }
 
 } // namespace detkit

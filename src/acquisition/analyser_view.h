@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The one exchange of the MCA view switch: the analyser's spectrum and the
+// The "MCA" view switch and its one exchange: the analyser's spectrum and the
 // view it holds, read when the operator goes back to the analyser's spectrum.
 
 #include <functional>
@@ -20,5 +20,13 @@ namespace detkit {
 int ReadAnalyserView(SharedState& s, Form& f);
 // The same as a request for the link; `then` runs after it is taken, with its result.
 LinkRequest ReadAnalyserViewRequest(SharedState& s, Form& f, std::function<void(int)> then = {});
+
+// The "MCA" radio button: McaHeader on display under the name "MCA", with its
+// channel count and preset time, no live or real time, ROI limits 0 and the
+// calibration in force kept. With an analyser open, its spectrum, window,
+// cursor, scale and times are read back (ReadAnalyserView); without one the
+// counts on display stay. The plot is redrawn.
+void McaMemClick(SharedState& s, Form& f);
+LinkRequest McaMemRequest(SharedState& s, Form& f);
 
 } // namespace detkit

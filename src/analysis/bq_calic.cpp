@@ -11,8 +11,8 @@
 #include "formats/analysis_input.h"
 #include "spectra/display_keep.h"
 #include "spectra/file_handlers.h"
-#include "spectra/header_state.h"
 #include "spectra/memory_view.h"
+#include "state/header_state.h"
 
 namespace detkit {
 

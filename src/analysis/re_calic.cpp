@@ -4,7 +4,7 @@
 #include "analysis/activity_evaluation.h"
 #include "analysis/spectrum_arithmetic.h"
 #include "display/plot.h"
-#include "spectra/header_state.h"
+#include "state/header_state.h"
 
 namespace detkit {
 

@@ -14,12 +14,12 @@
 #include "app/options.h"
 #include "device/link.h"
 #include "device/protocol.h"
+#include "formats/spectrum_info.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "platform/replace_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_info.h"
 #include "state/dialogs.h"
 
 namespace detkit {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "acquisition/acquisition_control.h"
+#include "acquisition/analyser_view.h"
 #include "acquisition/mca_setup_click.h"
 #include "analysis/bq_calic.h"
 #include "analysis/calic_menu.h"
@@ -34,8 +35,9 @@
 #include "display/roi.h"
 #include "display/vertical_scale.h"
 #include "display/x_axis.h"
-#include "formats/format_handlers.h"
 #include "formats/spectrum_commands.h"
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_info.h"
 #include "report/print_handlers.h"
 #include "report/report_command.h"
 #include "scan/scan_control.h"
@@ -43,11 +45,10 @@
 #include "spectra/ascii_export.h"
 #include "spectra/close_query.h"
 #include "spectra/file_handlers.h"
+#include "spectra/format_handlers.h"
 #include "spectra/memory_view.h"
 #include "spectra/recovery_keeper.h"
 #include "spectra/snapshot_overlay.h"
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_info.h"
 
 namespace detkit {
 

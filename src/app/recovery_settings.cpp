@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "platform/replace_file.h"
+#include "app/app_log.h"
 
 namespace detkit {
 
@@ -23,7 +23,7 @@ RecoverySettings loadRecoverySettings(QSettings& settings)
         r.autosaveMinutes = minutes;
     else
         qCWarning(
-            lcFiles,
+            lcApp,
             "%s is '%s', not a whole number of minutes from 1 to %d; the recovery file is written every %d minutes",
             kAutosaveMinutesKey, qPrintable(stored.toString()), kMaxAutosaveMinutes, kDefaultAutosaveMinutes);
     return r;

@@ -232,6 +232,153 @@ std::string fixed4(double v)
     return ec == std::errc() ? std::string(buf.data(), end) : realText(v);
 }
 
+// The rows of values of a CSV file, with the line each came from, and the
+// columns its header names (none without a header).
+struct CsvTable {
+    std::vector<Column> columns;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::size_t> rowLines;
+    std::vector<std::string> notes;
+};
+
+bool allColumnNames(const std::vector<std::string>& fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return columnNamed(f).has_value(); });
+}
+
+// A line of column names: the header, allowed once and before the counts.
+// Returns why the file is refused, empty when it is not.
+std::string takeHeader(const std::vector<std::string>& fields, std::size_t i, CsvTable& t)
+{
+    if (!t.columns.empty() || !t.rows.empty())
+        return lineRef(i) + (t.rows.empty() ? "a second header line" : "a value is not a number");
+    for (const auto& name : fields) {
+        const auto c = columnNamed(name);
+        if (!c)
+            return lineRef(i) + "column '" + name + "' is not channel, energy or counts";
+        t.columns.push_back(*c);
+    }
+    return {};
+}
+
+// The '#' lines (to the reader) and the lines of names and numbers, in file
+// order, up to the end or a second spectrum. Returns the refusal, if any.
+std::string readTable(const std::vector<std::string_view>& lines, CsvReader& reader, CsvTable& t)
+{
+    std::vector<std::string> fields;
+    // '#' lines after the counts: the end of this spectrum, or the start of a second one.
+    std::vector<std::size_t> trailing;
+    const auto takeTrailing = [&]() -> std::string {
+        for (const std::size_t k : trailing)
+            if (!reader.metaLine(trimmed(lines[k]).substr(1), k))
+                return reader.error;
+        trailing.clear();
+        return {};
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = trimmed(lines[i]);
+        if (line.empty())
+            continue;
+        if (line.front() == '#') {
+            if (!t.rows.empty())
+                trailing.push_back(i);
+            else if (!reader.metaLine(line.substr(1), i))
+                return reader.error;
+            continue;
+        }
+        if (!splitCsv(line, fields))
+            return lineRef(i) + "a quote is not closed";
+        if (!allNumbers(fields)) {
+            if (!t.rows.empty() && allColumnNames(fields)) {
+                const std::size_t start = trailing.empty() ? i : trailing.front();
+                t.notes.push_back("a second spectrum starts at line " + std::to_string(start + 1) +
+                                  "; only one is read");
+                return {};
+            }
+            if (std::string why = takeHeader(fields, i, t); !why.empty())
+                return why;
+            continue;
+        }
+        if (t.rows.size() == kMaxRecordChannels)
+            return lineRef(i) + "more than " + std::to_string(kMaxRecordChannels) + " channels";
+        // A '#' line among the counts still belongs to them.
+        if (std::string why = takeTrailing(); !why.empty())
+            return why;
+        t.rows.push_back(fields);
+        t.rowLines.push_back(i);
+    }
+    return takeTrailing();
+}
+
+// Every row as wide as the header (or the first row), and without a header
+// the columns its width stands for. Returns the refusal, if any.
+std::string settleColumns(CsvTable& t)
+{
+    const std::size_t width = t.columns.empty() ? t.rows.front().size() : t.columns.size();
+    for (std::size_t r = 0; r < t.rows.size(); ++r)
+        if (t.rows[r].size() != width)
+            return lineRef(t.rowLines[r]) + std::to_string(t.rows[r].size()) + " values where " +
+                   std::to_string(width) + " were expected";
+    if (t.columns.empty()) {
+        if (width == 3)
+            t.columns = {Column::channel, Column::energy, Column::counts};
+        else if (width == 2)
+            t.columns = {looksLikeChannels(t.rows) ? Column::channel : Column::energy, Column::counts};
+    }
+    const auto countOf = [&](Column c) { return std::count(t.columns.begin(), t.columns.end(), c); };
+    if ((width != 2 && width != 3) || countOf(Column::counts) != 1 || countOf(Column::channel) > 1 ||
+        countOf(Column::energy) > 1 || (width == 3 && countOf(Column::channel) != 1))
+        return lineRef(t.rowLines.front()) + "expected channel,counts / energy,counts / channel,energy,counts";
+    return {};
+}
+
+// A channel number: whole, in range and the one after the row before; the
+// first one leaves the channels below it empty. Returns the refusal, if any.
+std::string takeChannel(const std::string& v, std::optional<double>& nextChannel, SpectrumRecord& rec)
+{
+    const double ch = *parseReal(v);
+    if (std::trunc(ch) != ch || ch < 0 || (nextChannel && ch != *nextChannel) ||
+        ch >= static_cast<double>(kMaxRecordChannels))
+        return "channel " + v +
+               (nextChannel ? " where " + realText(*nextChannel) + " was expected" : " is not a channel number");
+    if (!nextChannel)
+        rec.counts.assign(static_cast<std::size_t>(ch), 0);
+    nextChannel = ch + 1;
+    return {};
+}
+
+// The counts of every row into `rec`, and each row's energy with the
+// channel it belongs to. Returns the refusal, if any.
+std::string takeRows(const CsvTable& t, SpectrumRecord& rec, std::vector<EnergyPoint>& energies)
+{
+    // The channel first: it decides where a row's count goes.
+    std::vector<std::size_t> order(t.columns.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return t.columns[k] == Column::channel; });
+    std::optional<double> nextChannel;
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        std::string why;
+        for (const std::size_t k : order) {
+            const std::string& v = t.rows[r][k];
+            if (t.columns[k] == Column::counts) {
+                const auto count = parseCount(v, why);
+                if (!count)
+                    return lineRef(t.rowLines[r]) + why;
+                rec.counts.push_back(*count);
+            } else if (t.columns[k] == Column::channel) {
+                if (why = takeChannel(v, nextChannel, rec); !why.empty())
+                    return lineRef(t.rowLines[r]) + why;
+            } else {
+                energies.push_back({0, *parseReal(v), halfLastDigit(v), t.rowLines[r]});
+            }
+        }
+        if (!energies.empty())
+            energies.back().channel = static_cast<double>(rec.counts.size() - 1);
+    }
+    return {};
+}
+
 } // namespace
 
 FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
@@ -246,112 +393,17 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
         text.remove_prefix(3); // a byte-order mark, as spreadsheets write
 
     CsvReader reader;
-    std::vector<Column> columns;
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::size_t> rowLines;
-    const auto lines = splitLines(text);
-    std::vector<std::string> fields;
-    std::vector<std::string> notes;
-    // '#' lines after the counts: the end of this spectrum, or the start of a second one.
-    std::vector<std::size_t> trailing;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = trimmed(lines[i]);
-        if (line.empty())
-            continue;
-        if (line.front() == '#') {
-            if (!rows.empty())
-                trailing.push_back(i);
-            else if (!reader.metaLine(line.substr(1), i))
-                return formatRefusal(reader.error);
-            continue;
-        }
-        if (!splitCsv(line, fields))
-            return formatRefusal(lineRef(i) + "a quote is not closed");
-        if (!allNumbers(fields)) {
-            const bool header = std::all_of(fields.begin(), fields.end(),
-                                            [](const std::string& f) { return columnNamed(f).has_value(); });
-            if (!rows.empty() && header) {
-                const std::size_t start = trailing.empty() ? i : trailing.front();
-                notes.push_back("a second spectrum starts at line " + std::to_string(start + 1) + "; only one is read");
-                trailing.clear();
-                break;
-            }
-            if (!columns.empty() || !rows.empty())
-                return formatRefusal(lineRef(i) + (rows.empty() ? "a second header line" : "a value is not a number"));
-            for (const auto& name : fields) {
-                const auto c = columnNamed(name);
-                if (!c)
-                    return formatRefusal(lineRef(i) + "column '" + name + "' is not channel, energy or counts");
-                columns.push_back(*c);
-            }
-            continue;
-        }
-        if (rows.size() == kMaxRecordChannels)
-            return formatRefusal(lineRef(i) + "more than " + std::to_string(kMaxRecordChannels) + " channels");
-        for (const std::size_t k : trailing) // a '#' line among the counts still belongs to them
-            if (!reader.metaLine(trimmed(lines[k]).substr(1), k))
-                return formatRefusal(reader.error);
-        trailing.clear();
-        rows.push_back(fields);
-        rowLines.push_back(i);
-    }
-    for (const std::size_t k : trailing)
-        if (!reader.metaLine(trimmed(lines[k]).substr(1), k))
-            return formatRefusal(reader.error);
-    if (rows.empty())
+    CsvTable table;
+    if (std::string why = readTable(splitLines(text), reader, table); !why.empty())
+        return formatRefusal(why);
+    if (table.rows.empty())
         return formatRefusal("no counts");
-
-    const std::size_t width = columns.empty() ? rows.front().size() : columns.size();
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        if (rows[r].size() != width)
-            return formatRefusal(lineRef(rowLines[r]) + std::to_string(rows[r].size()) + " values where " +
-                                 std::to_string(width) + " were expected");
-    if (columns.empty()) {
-        if (width == 3)
-            columns = {Column::channel, Column::energy, Column::counts};
-        else if (width == 2)
-            columns = {looksLikeChannels(rows) ? Column::channel : Column::energy, Column::counts};
-    }
-    const auto countOf = [&](Column c) { return std::count(columns.begin(), columns.end(), c); };
-    if ((width != 2 && width != 3) || countOf(Column::counts) != 1 || countOf(Column::channel) > 1 ||
-        countOf(Column::energy) > 1 || (width == 3 && countOf(Column::channel) != 1))
-        return formatRefusal(lineRef(rowLines.front()) +
-                             "expected channel,counts / energy,counts / channel,energy,counts");
-
+    if (std::string why = settleColumns(table); !why.empty())
+        return formatRefusal(why);
     SpectrumRecord& rec = reader.record;
     std::vector<EnergyPoint> energies;
-    std::optional<double> nextChannel;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string why;
-        // The channel first: it decides where this row's count goes.
-        std::vector<std::size_t> order(width);
-        for (std::size_t k = 0; k < width; ++k)
-            order[k] = k;
-        std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return columns[k] == Column::channel; });
-        for (const std::size_t k : order) {
-            const std::string& v = rows[r][k];
-            if (columns[k] == Column::counts) {
-                const auto count = parseCount(v, why);
-                if (!count)
-                    return formatRefusal(lineRef(rowLines[r]) + why);
-                rec.counts.push_back(*count);
-            } else if (columns[k] == Column::channel) {
-                const double ch = *parseReal(v);
-                if (std::trunc(ch) != ch || ch < 0 || (nextChannel && ch != *nextChannel) ||
-                    ch >= static_cast<double>(kMaxRecordChannels))
-                    return formatRefusal(lineRef(rowLines[r]) + "channel " + v +
-                                         (nextChannel ? " where " + realText(*nextChannel) + " was expected"
-                                                      : " is not a channel number"));
-                if (!nextChannel)
-                    rec.counts.assign(static_cast<std::size_t>(ch), 0); // channels below the first are empty
-                nextChannel = ch + 1;
-            } else {
-                energies.push_back({0, *parseReal(v), halfLastDigit(v), rowLines[r]});
-            }
-        }
-        if (!energies.empty())
-            energies.back().channel = static_cast<double>(rec.counts.size() - 1);
-    }
+    if (std::string why = takeRows(table, rec, energies); !why.empty())
+        return formatRefusal(why);
     if (rec.counts.size() > kMaxRecordChannels)
         return formatRefusal("more than " + std::to_string(kMaxRecordChannels) + " channels");
     if (!reader.calibrationGiven) {
@@ -367,7 +419,7 @@ FormatReadResult readCsv(std::span<const std::uint8_t> bytes)
     FormatReadResult out;
     out.ok = true;
     out.spectra.push_back(std::move(rec));
-    out.notes = std::move(notes);
+    out.notes = std::move(table.notes);
     return out;
 }
 

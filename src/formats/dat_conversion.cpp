@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "formats/rebin.h"
+#include "formats/spectrum_header_codec.h"
 #include "formats/text_numbers.h"
 #include "platform/format.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 

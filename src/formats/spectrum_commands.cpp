@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/spectrum_commands.h"
 
+#include "formats/spectrum_info.h"
 #include "platform/format.h"
-#include "spectra/spectrum_info.h"
 
 namespace detkit {
 

@@ -13,8 +13,8 @@
 #include "formats/dat_conversion.h"
 #include "formats/encode_result.h"
 #include "formats/n42_format.h"
+#include "formats/spectrum_file.h"
 #include "formats/spectrum_record.h"
-#include "spectra/spectrum_file.h"
 
 namespace detkit {
 

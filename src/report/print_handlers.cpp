@@ -8,8 +8,8 @@
 #include "display/plot.h"
 #include "display/vertical_scale.h"
 #include "report/report_page.h"
-#include "spectra/header_state.h"
 #include "state/dialogs.h"
+#include "state/header_state.h"
 
 namespace detkit {
 

@@ -5,10 +5,10 @@
 
 #include <QPainter>
 
+#include "formats/spectrum_file.h"
 #include "report/pdf_page.h"
 #include "report/report_page.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 

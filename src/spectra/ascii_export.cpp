@@ -2,9 +2,9 @@
 #include "spectra/ascii_export.h"
 
 #include "display/plot.h"
+#include "formats/spectrum_file.h"
 #include "platform/format.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "state/dialogs.h"
 
 namespace detkit {

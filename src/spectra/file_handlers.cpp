@@ -7,10 +7,10 @@
 #include "display/plot.h"
 #include "display/roi.h"
 #include "display/vertical_scale.h"
-#include "spectra/header_state.h"
 #include "spectra/memory_view.h"
 #include "spectra/sample_record.h"
 #include "state/dialogs.h"
+#include "state/header_state.h"
 
 namespace detkit {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "spectra/spectrum_file.h"
+#include "formats/spectrum_file.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 

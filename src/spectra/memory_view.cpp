@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-#include "acquisition/analyser_view.h"
 #include "display/plot.h"
-#include "display/x_axis.h"
-#include "spectra/header_state.h"
+#include "state/header_state.h"
 
 namespace detkit {
 
@@ -32,29 +30,6 @@ void MemSpecClick(SharedState& s, Form& f, int slot)
     std::copy_n(mem.counts.begin(), n, s.LiveSpectrum.begin());
     ApplyHeader(s, s.WorkingHeader);
     PaintBox1Paint(s, f);
-}
-
-LinkRequest McaMemRequest(SharedState& s, Form& f)
-{
-    s.WorkingHeader = s.McaHeader;
-    s.DataFileName = "MCA";
-    s.ChannelCount = s.WorkingHeader.channels;
-    ApplyHeader(s, s.WorkingHeader);
-    // The window kept from another view, or the analyser's, may have lost the
-    // cursor: it comes back inside what is shown.
-    if (s.DeviceOpen == 1)
-        return ReadAnalyserViewRequest(s, f, [&s, &f](int) {
-            KeepCursorInWindow(s, f);
-            PaintBox1Paint(s, f);
-        });
-    KeepCursorInWindow(s, f);
-    PaintBox1Paint(s, f);
-    return {};
-}
-
-void McaMemClick(SharedState& s, Form& f)
-{
-    RunInline(McaMemRequest(s, f));
 }
 
 } // namespace detkit

@@ -2,7 +2,6 @@
 #pragma once
 // Choosing which stored spectrum is on display.
 
-#include "device/link_executor.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 
@@ -29,13 +28,5 @@ inline void Mem3SpecClick(SharedState& s, Form& f)
 {
     MemSpecClick(s, f, 3);
 }
-
-// The "MCA" radio button: McaHeader on display under the name "MCA", with its
-// channel count and preset time, no live or real time, ROI limits 0 and the
-// calibration in force kept. With an analyser open, its spectrum, window,
-// cursor, scale and times are read back (ReadAnalyserView); without one the
-// counts on display stay. The plot is redrawn.
-void McaMemClick(SharedState& s, Form& f);
-LinkRequest McaMemRequest(SharedState& s, Form& f);
 
 } // namespace detkit

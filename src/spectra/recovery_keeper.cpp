@@ -8,8 +8,9 @@
 #include "platform/format.h"
 #include "platform/replace_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/header_state.h"
+#include "spectra/spectra_log.h"
 #include "state/dialogs.h"
+#include "state/header_state.h"
 
 namespace detkit {
 
@@ -60,7 +61,7 @@ bool RecoveryKeeper::write(const SharedState& s)
     // replaceFile has logged why already; this line says what was not kept.
     const WriteResult w = writeSpectrumOnDisplay(s, FilledHeader(s), path_);
     if (!w.ok)
-        qCWarning(lcFiles, "the measurement's recovery copy %s was not written (%s); acquisition goes on",
+        qCWarning(lcSpectra, "the measurement's recovery copy %s was not written (%s); acquisition goes on",
                   path_.c_str(), w.reason.c_str());
     return w.ok;
 }
@@ -69,7 +70,7 @@ void RecoveryKeeper::remove()
 {
     std::error_code ec;
     if (!std::filesystem::remove(path_, ec) && ec)
-        qCWarning(lcFiles, "cannot remove the recovery file %s: %s", path_.c_str(), ec.message().c_str());
+        qCWarning(lcSpectra, "cannot remove the recovery file %s: %s", path_.c_str(), ec.message().c_str());
 }
 
 void RecoveryKeeper::setAside(const std::string& reason)
@@ -78,10 +79,10 @@ void RecoveryKeeper::setAside(const std::string& reason)
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);
     if (ec)
-        qCWarning(lcFiles, "the recovery file %s is damaged (%s) and cannot be set aside: %s", path_.c_str(),
+        qCWarning(lcSpectra, "the recovery file %s is damaged (%s) and cannot be set aside: %s", path_.c_str(),
                   reason.c_str(), ec.message().c_str());
     else
-        qCWarning(lcFiles, "the recovery file %s is damaged (%s); not offered, kept as %s", path_.c_str(),
+        qCWarning(lcSpectra, "the recovery file %s is damaged (%s); not offered, kept as %s", path_.c_str(),
                   reason.c_str(), aside.c_str());
 }
 
@@ -93,7 +94,7 @@ bool RecoveryKeeper::offerRecovery(SharedState& s, Form& f)
     const ReadResult r = readSpectrumFile(path_);
     if (r.status == FileReadStatus::cannotOpen) {
         // Perhaps only the permissions are wrong: the counts may still be there.
-        qCWarning(lcFiles, "the recovery file %s cannot be read: %s", path_.c_str(), r.reason.c_str());
+        qCWarning(lcSpectra, "the recovery file %s cannot be read: %s", path_.c_str(), r.reason.c_str());
         return false;
     }
     if (!r.ok) {

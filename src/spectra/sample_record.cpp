@@ -12,6 +12,7 @@
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "spectra/file_handlers.h"
+#include "spectra/spectra_log.h"
 
 namespace detkit {
 
@@ -145,7 +146,7 @@ void takeSampleRecord(SharedState& s, Form& f, const std::string& spectrumPath)
     s.SampleRecordNote.clear();
     if (!r.error.empty()) {
         s.SampleRecordNote = r.error + "; mass " + sampleMassText(s.SampleMassKg) + " kg assumed";
-        qCWarning(lcFiles).noquote() << QString::fromStdString(s.SampleRecordNote);
+        qCWarning(lcSpectra).noquote() << QString::fromStdString(s.SampleRecordNote);
         f.Edit1.text = "Mass File Error !";
     }
 }

@@ -48,6 +48,9 @@ struct SpectrumHeader {
     bool operator==(const SpectrumHeader&) const = default;
 };
 
+// What every header we write names as its maker (20 characters and a NUL).
+inline constexpr std::string_view kMakerText = "Tessaloran Co., Ltd.";
+
 // Puts `text` into a fixed text field: cut so that a NUL always fits, the rest
 // of the field zeroed (32-byte fields keep at most 31 characters).
 template <std::size_t N> void setHeaderText(std::array<char, N>& field, std::string_view text)

@@ -14,8 +14,8 @@
 #include "device/protocol.h"
 #include "device/sim/nai_spectrum.h"
 #include "device/sim_link.h"
+#include "formats/spectrum_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/timer1_tick.h"
 

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "device/sim_link.h"
+#include "formats/spectrum_file.h"
 #include "spectra/close_query.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "support/sim_measurement.h"
 
 namespace detkit {

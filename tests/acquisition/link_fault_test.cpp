@@ -14,8 +14,8 @@
 #include "device/exchange.h"
 #include "device/protocol.h"
 #include "device/usb_link.h"
+#include "formats/spectrum_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {

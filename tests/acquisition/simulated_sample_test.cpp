@@ -9,8 +9,8 @@
 #include "acquisition/mca_setup_click.h"
 #include "device/sim_link.h"
 #include "device/usb_link.h"
+#include "formats/spectrum_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/timer1_tick.h"
 

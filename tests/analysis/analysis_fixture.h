@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analysis/bq_calic.h"
+#include "formats/spectrum_file.h"
 #include "spectra/file_handlers.h"
-#include "spectra/spectrum_file.h"
 #include "state/form.h"
 #include "state/shared_state.h"
 #include "support/scripted_dialogs.h"

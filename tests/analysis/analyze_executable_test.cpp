@@ -19,9 +19,9 @@
 #include "app/program_run.h"
 #include "formats/spe_format.h"
 #include "formats/spectrum_commands.h"
+#include "formats/spectrum_file.h"
 #include "spectra/file_handlers.h"
 #include "spectra/sample_record.h"
-#include "spectra/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {

@@ -18,8 +18,8 @@
 #include "analysis/analyze_command.h"
 #include "analysis/container_calibration.h"
 #include "analysis_fixture.h"
+#include "formats/spectrum_file.h"
 #include "spectra/sample_record.h"
-#include "spectra/spectrum_file.h"
 
 namespace detkit {
 namespace {

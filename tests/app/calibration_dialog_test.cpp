@@ -20,7 +20,7 @@
 #include "analysis/result_details.h"
 #include "app/calibration_dialog.h"
 #include "display/result_block.h"
-#include "spectra/spectrum_file.h"
+#include "formats/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/widget_probe.h"
 

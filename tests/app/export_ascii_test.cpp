@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "formats/spectrum_file.h"
 #include "program_run.h"
 #include "spectra/ascii_export.h"
-#include "spectra/spectrum_file.h"
 
 namespace detkit {
 namespace {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/program.h"
-#include "spectra/spectrum_file.h"
+#include "formats/spectrum_file.h"
 #include "state/shared_state.h"
 
 namespace detkit {

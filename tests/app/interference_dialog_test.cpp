@@ -16,7 +16,7 @@
 
 #include "analysis/analysis_fixture.h"
 #include "app/interference_dialog.h"
-#include "spectra/spectrum_file.h"
+#include "formats/spectrum_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/widget_probe.h"
 

@@ -13,9 +13,9 @@
 
 #include "app/measure.h"
 #include "device/sim/simulated_analyser.h"
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_header_codec.h"
 #include "platform/clock.h"
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 namespace {

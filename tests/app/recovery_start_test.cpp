@@ -20,9 +20,9 @@
 
 #include "app/program.h"
 #include "app/recovery_settings.h"
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_header_codec.h"
 #include "program_run.h"
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_header_codec.h"
 #include "support/widget_probe.h"
 
 namespace detkit {

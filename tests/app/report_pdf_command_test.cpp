@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "formats/spectrum_file.h"
 #include "program_run.h"
-#include "spectra/spectrum_file.h"
 
 namespace detkit {
 namespace {

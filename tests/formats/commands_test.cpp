@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "formats/spectrum_commands.h"
+#include "formats/spectrum_header_codec.h"
 #include "formats_test_support.h"
 #include "n42_schema.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 namespace {

@@ -10,8 +10,8 @@
 #include "formats/rebin.h"
 #include "formats/spe_format.h"
 #include "formats/spectrum_commands.h"
+#include "formats/spectrum_header_codec.h"
 #include "formats_test_support.h"
-#include "spectra/spectrum_header_codec.h"
 #include "support/limited_child.h"
 
 namespace detkit {

@@ -12,11 +12,11 @@
 #include "formats/dat_conversion.h"
 #include "formats/n42_format.h"
 #include "formats/spectrum_commands.h"
+#include "formats/spectrum_file.h"
 #include "formats/spectrum_formats.h"
+#include "formats/spectrum_header_codec.h"
 #include "formats_test_support.h"
 #include "n42_schema.h"
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 namespace {

@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "formats/spectrum_file.h"
 #include "platform/clock.h"
 #include "report/report_command.h"
 #include "report_test_support.h"
-#include "spectra/spectrum_file.h"
 #include "support/limited_child.h"
 
 namespace detkit {

@@ -5,9 +5,9 @@
 
 #include "display/plot.h"
 #include "spectra/file_handlers.h"
-#include "spectra/header_state.h"
 #include "spectra/memory_view.h"
 #include "spectra_test_support.h"
+#include "state/header_state.h"
 #include "support/limited_child.h"
 #include "support/scripted_dialogs.h"
 #include "support/small_tmpfs.h"

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "acquisition/acquisition_control.h"
+#include "acquisition/analyser_view.h"
 #include "acquisition/mca_setup_click.h"
 #include "acquisition/poll_arithmetic.h"
 #include "device/protocol.h"

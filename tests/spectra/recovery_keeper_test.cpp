@@ -260,8 +260,8 @@ TEST_F(Recovery, ADamagedFileIsSetAsideWithALogLineAndNotOffered)
         EXPECT_TRUE(second.dialogs.recoverAsked.empty());
         EXPECT_FALSE(exists(file));
         EXPECT_EQ(test::readRaw(file + ".bad"), c.bytes);
-        EXPECT_TRUE(
-            capturedLog.startsWith("detkit.files: the recovery file " + QString::fromStdString(file) + " is damaged ("))
+        EXPECT_TRUE(capturedLog.startsWith("detkit.spectra: the recovery file " + QString::fromStdString(file) +
+                                           " is damaged ("))
             << capturedLog.toStdString();
         EXPECT_TRUE(capturedLog.contains(c.reason)) << capturedLog.toStdString();
         EXPECT_TRUE(capturedLog.contains("kept as " + QString::fromStdString(file) + ".bad"));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_header_codec.h"
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_header_codec.h"
 
 namespace detkit::test {
 

@@ -7,9 +7,9 @@
 
 #include <QTemporaryDir>
 
-#include "formats/format_handlers.h"
 #include "spectra/ascii_export.h"
 #include "spectra/file_handlers.h"
+#include "spectra/format_handlers.h"
 #include "support/limited_child.h"
 #include "support/scripted_dialogs.h"
 

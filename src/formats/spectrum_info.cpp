@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectra/spectrum_info.h"
+#include "formats/spectrum_info.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
 
+#include "formats/spectrum_header_codec.h"
 #include "platform/format.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 

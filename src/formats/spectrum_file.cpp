@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectra/spectrum_file.h"
+#include "formats/spectrum_file.h"
 
 #include <QFile>
 
 #include <algorithm>
 
+#include "formats/spectrum_header_codec.h"
 #include "platform/byte_order.h"
 #include "platform/format.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectra/header_state.h"
+#include "state/header_state.h"
 
 #include <cmath>
-
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 

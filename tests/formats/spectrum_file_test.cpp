@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "spectra/spectrum_file.h"
-#include "spectra_test_support.h"
+#include "formats/spectrum_file.h"
+#include "spectra/spectra_test_support.h"
 #include "support/limited_child.h"
 
 namespace detkit {

@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "formats/format_handlers.h"
+#include "formats/formats_test_support.h"
+#include "formats/n42_schema.h"
 #include "formats/spectrum_formats.h"
-#include "formats_test_support.h"
-#include "n42_schema.h"
-#include "spectra/spectrum_header_codec.h"
+#include "formats/spectrum_header_codec.h"
+#include "spectra/format_handlers.h"
 #include "support/scripted_dialogs.h"
 
 namespace detkit {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "spectra/header_state.h"
-#include "spectra/spectrum_header_codec.h"
+#include "formats/spectrum_header_codec.h"
+#include "state/header_state.h"
 
 namespace detkit {
 namespace {

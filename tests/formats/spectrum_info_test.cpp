@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "spectra/spectrum_info.h"
-#include "spectra_test_support.h"
+#include "formats/spectrum_info.h"
+#include "spectra/spectra_test_support.h"
 
 namespace detkit {
 namespace {

@@ -16,9 +16,6 @@ namespace detkit {
 
 using HeaderBytes = std::array<std::uint8_t, SpectrumHeader::kSize>;
 
-// What every header we write names as its maker (20 characters and a NUL).
-inline constexpr std::string_view kMakerText = "Tessaloran Co., Ltd.";
-
 // Byte offsets of the fields in the file.
 struct HeaderOffset {
     static constexpr std::size_t maker = 0;

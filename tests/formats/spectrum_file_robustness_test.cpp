@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <random>
 
-#include "spectra/spectrum_file.h"
-#include "spectra/spectrum_info.h"
-#include "spectra_test_support.h"
+#include "formats/spectrum_file.h"
+#include "formats/spectrum_info.h"
+#include "spectra/spectra_test_support.h"
 
 namespace detkit {
 namespace {

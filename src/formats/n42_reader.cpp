@@ -1,88 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Reading N42-2012: the measurements, their spectra and energy calibrations,
+// and the remarks around them, into spectrum records.
 #include "formats/n42_format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
 
-#include <QUuid>
-#include <QXmlStreamWriter>
-
 #include "formats/calibration_fit.h"
+#include "formats/n42_remarks.h"
 #include "formats/text_numbers.h"
 #include "formats/xml_reading.h"
-#include "spectra/spectrum_header_codec.h"
 
 namespace detkit {
 
 namespace {
-
-constexpr std::string_view kTitleRemark = "Title: ";
-constexpr std::string_view kSampleIdRemark = "Sample ID: ";
-constexpr std::string_view kPresetRemark = "Preset time: ";
-constexpr std::string_view kManufacturerRemark = "Manufacturer: ";
-// Under an EnergyCalibration: the whole polynomial when it has more terms
-// than the three CoefficientValues hold.
-constexpr std::string_view kCalibrationRemark = "Calibration (keV): ";
-
-// The text after `key` when `text` starts with it, case aside.
-std::optional<std::string_view> afterKey(std::string_view text, std::string_view key)
-{
-    if (text.size() < key.size())
-        return std::nullopt;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(key[i])))
-            return std::nullopt;
-    return trimmed(text.substr(key.size()));
-}
-
-// What the Remarks of one element say. Writers agree on "Title: ..." and
-// "Sample ID: ..." (or "SampleID: ..."); any other remark is kept as the
-// comment when there is no title.
-struct N42Remarks {
-    std::optional<std::string> title;
-    std::optional<std::string> sampleId;
-    std::optional<std::string> other;
-    std::optional<double> presetTime;
-    bool nominal = false;
-
-    void take(std::string_view remark)
-    {
-        const std::string_view t = trimmed(remark);
-        if (t.empty())
-            return;
-        if (const auto v = afterKey(t, "Title:")) {
-            title = std::string(*v);
-        } else if (const auto id = afterKey(t, "Sample ID:") ? afterKey(t, "Sample ID:") : afterKey(t, "SampleID:")) {
-            sampleId = std::string(*id);
-        } else if (const auto p = afterKey(t, trimmed(kPresetRemark))) {
-            const auto parts = splitWhitespace(*p);
-            if (!parts.empty())
-                if (const auto seconds = parseReal(parts[0]); seconds && *seconds >= 0)
-                    presetTime = *seconds;
-        } else if (t == kNominalCalibrationRemark) {
-            nominal = true;
-        } else if (!afterKey(t, trimmed(kManufacturerRemark))) {
-            other = other ? *other + "; " + std::string(t) : std::string(t);
-        }
-    }
-
-    // What this element does not say itself, taken from the element around it.
-    void inherit(const N42Remarks& outer)
-    {
-        if (!title)
-            title = outer.title;
-        if (!sampleId)
-            sampleId = outer.sampleId;
-        if (!other)
-            other = outer.other;
-        if (!presetTime)
-            presetTime = outer.presetTime;
-        nominal = nominal || outer.nominal;
-    }
-};
 
 struct N42Measurement {
     std::string id;
@@ -348,103 +281,6 @@ class N42Reader {
     }
 };
 
-std::string countsText(const std::vector<std::int32_t>& counts)
-{
-    std::string out;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (i > 0)
-            out += (i % 16 == 0) ? '\n' : ' ';
-        out += std::to_string(counts[i]);
-    }
-    return out;
-}
-
-void element(QXmlStreamWriter& w, const char* name, const std::string& text)
-{
-    w.writeTextElement(QLatin1String(name), QString::fromUtf8(oneLine(text)));
-}
-
-// The schema's word characters (\w): all but punctuation, separators and
-// control characters.
-bool schemaWordChar(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-        return false;
-    default:
-        return true;
-    }
-}
-
-} // namespace
-
-bool fitsNonBlankPattern(std::string_view text)
-{
-    // The schema's "[\w\d ]*[\w\d\S]+[\w\d ]*": something besides spaces, and
-    // every other character (punctuation and the like) in one run without a
-    // space; no tab or line end anywhere.
-    const QList<uint> chars = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4();
-    bool nonBlank = false;
-    bool other = false;           // such a character seen
-    bool spaceAfterOther = false; // and a space after it
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const char32_t c = chars[i];
-        if (c == '\t' || c == '\n' || c == '\r')
-            return false;
-        if (c == ' ') {
-            spaceAfterOther = other;
-            continue;
-        }
-        nonBlank = true;
-        if (!schemaWordChar(c)) {
-            if (spaceAfterOther)
-                return false; // a second run of such characters
-            other = true;
-        }
-    }
-    return nonBlank;
-}
-
-std::string nonBlankText(std::string_view text)
-{
-    if (fitsNonBlankPattern(text))
-        return std::string(text);
-    // Punctuation becomes a space, runs of spaces one space.
-    QString out;
-    for (const uint c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
-        const bool keep = c != ' ' && schemaWordChar(c);
-        if (keep)
-            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        else if (!out.isEmpty() && !out.endsWith(' '))
-            out += ' ';
-    }
-    out = out.trimmed();
-    return out.isEmpty() ? std::string("Unknown") : out.toStdString();
-}
-
-namespace {
-
-// A schema-restricted name; the full text in a remark of the element when it
-// had to change.
-void nonBlankElement(QXmlStreamWriter& w, const char* name, const std::string& text)
-{
-    element(w, name, nonBlankText(oneLine(text)));
-}
-
 // Channel edges (the lower edge of every channel, and perhaps the upper edge
 // of the last) as the record's calibration: the line or parabola through
 // them when one passes every edge within a tenth of a channel; otherwise the
@@ -484,16 +320,6 @@ std::string calibrationFromEdges(const std::vector<double>& values, SpectrumReco
 }
 
 } // namespace
-
-N42Instrument thisAnalyser()
-{
-    return {std::string(kMakerText), "USB MCA", "NaI"};
-}
-
-N42Instrument unknownInstrument()
-{
-    return {"Unknown", "Unknown", "Other"};
-}
 
 FormatReadResult readN42(std::span<const std::uint8_t> bytes)
 {
@@ -563,119 +389,6 @@ FormatReadResult readN42(std::span<const std::uint8_t> bytes)
                           [](const SpectrumRecord& s) { return s.measurementClass == MeasurementClass::foreground; });
     r.ok = true;
     return r;
-}
-
-EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrument& instrument)
-{
-    if (records.empty())
-        return encodeRefusal("no spectrum to write");
-    for (const SpectrumRecord& r : records) {
-        if (!r.start)
-            return encodeRefusal("no start date and time: an N42 file needs one");
-        if (!(r.realTime > 0))
-            return encodeRefusal("no real time: an N42 file needs one above 0 s");
-    }
-
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(2);
-    w.writeStartDocument();
-    w.writeDefaultNamespace(QLatin1String(kN42Namespace));
-    w.writeStartElement(QLatin1String(kN42Namespace), "RadInstrumentData");
-    // The same spectra give the same document identifier (a name-based UUID).
-    std::string identity;
-    for (const SpectrumRecord& r : records)
-        identity += countsText(r.counts) + isoDateTime(*r.start) + fixedText(r.realTime) + "\n";
-    const QUuid uuid =
-        QUuid::createUuidV5(QUuid("{5b0e8e42-6d1c-4c1e-9a53-2f1d0c8a4e42}"), QByteArray::fromStdString(identity));
-    w.writeAttribute("n42DocUUID", uuid.toString(QUuid::WithoutBraces));
-
-    nonBlankElement(w, "RadInstrumentDataCreatorName", "detkit " DETKIT_VERSION);
-    w.writeStartElement("RadInstrumentInformation");
-    w.writeAttribute("id", "RadInstrumentInformation-1");
-    // The schema's name pattern allows one run of punctuation: a maker's
-    // full name that does not fit stays whole in a remark.
-    if (!fitsNonBlankPattern(oneLine(instrument.manufacturer)))
-        element(w, "Remark", std::string(kManufacturerRemark) + instrument.manufacturer);
-    nonBlankElement(w, "RadInstrumentManufacturerName", instrument.manufacturer);
-    nonBlankElement(w, "RadInstrumentModelName", instrument.model);
-    element(w, "RadInstrumentClassCode", "Other");
-    w.writeStartElement("RadInstrumentVersion");
-    element(w, "RadInstrumentComponentName", "Software");
-    nonBlankElement(w, "RadInstrumentComponentVersion", "detkit " DETKIT_VERSION);
-    w.writeEndElement();
-    w.writeEndElement();
-
-    w.writeStartElement("RadDetectorInformation");
-    w.writeAttribute("id", "RadDetectorInformation-1");
-    element(w, "RadDetectorCategoryCode", "Gamma");
-    element(w, "RadDetectorKindCode", instrument.detectorKind);
-    w.writeEndElement();
-
-    std::vector<bool> nominal(records.size(), false);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        bool isNominal = false;
-        const std::vector<double> calibration = calibrationToWrite(records[i], isNominal);
-        nominal[i] = isNominal;
-        w.writeStartElement("EnergyCalibration");
-        w.writeAttribute("id", QString("EnergyCalibration-%1").arg(i + 1));
-        std::vector<double> three = calibration;
-        if (calibration.size() > 3) {
-            // Past the quadratic the schema has no room: the parabola through
-            // the spectrum's ends and middle for other programs, the whole
-            // polynomial in a remark for us.
-            std::string terms;
-            for (const double c : calibration)
-                terms += (terms.empty() ? "" : " ") + realText(c);
-            element(w, "Remark", std::string(kCalibrationRemark) + terms);
-            const double n = static_cast<double>(records[i].channels());
-            std::vector<CalibrationPoint> points;
-            for (const double x : {-0.5, std::floor(n / 2) - 0.5, n - 0.5})
-                points.push_back({x, calibrationEnergy(calibration, x), 0});
-            three = n >= 2 ? parabolaThroughEnds(points) : std::vector<double>{};
-            if (three.size() != 3 ||
-                !std::all_of(three.begin(), three.end(), [](double t) { return std::isfinite(t); }))
-                three.assign(calibration.begin(), calibration.begin() + 3); // energies past the range of numbers
-        }
-        // Exactly three terms, the schema says: a line gets a zero quadratic term.
-        std::string values;
-        for (std::size_t k = 0; k < 3; ++k)
-            values += (k == 0 ? "" : " ") + realText(k < three.size() ? three[k] : 0.0);
-        element(w, "CoefficientValues", values);
-        w.writeEndElement();
-    }
-
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const SpectrumRecord& r = records[i];
-        w.writeStartElement("RadMeasurement");
-        w.writeAttribute("id", QString("RadMeasurement-%1").arg(i + 1));
-        if (!r.title.empty())
-            element(w, "Remark", std::string(kTitleRemark) + r.title);
-        if (!r.sampleId.empty())
-            element(w, "Remark", std::string(kSampleIdRemark) + r.sampleId);
-        if (r.presetTime > 0)
-            element(w, "Remark", std::string(kPresetRemark) + fixedText(r.presetTime) + " s");
-        if (nominal[i])
-            element(w, "Remark", std::string(kNominalCalibrationRemark));
-        element(w, "MeasurementClassCode", measurementClassName(r.measurementClass));
-        element(w, "StartDateTime", isoDateTime(*r.start));
-        element(w, "RealTimeDuration", xsdDuration(r.realTime));
-        w.writeStartElement("Spectrum");
-        w.writeAttribute("id", QString("Spectrum-%1").arg(i + 1));
-        w.writeAttribute("radDetectorInformationReference", "RadDetectorInformation-1");
-        w.writeAttribute("energyCalibrationReference", QString("EnergyCalibration-%1").arg(i + 1));
-        element(w, "LiveTimeDuration", xsdDuration(r.liveTime));
-        w.writeStartElement("ChannelData");
-        w.writeAttribute("compressionCode", "None");
-        w.writeCharacters(QString::fromStdString(countsText(r.counts)));
-        w.writeEndElement();
-        w.writeEndElement();
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-    w.writeEndDocument();
-    return encodedText(out.toStdString());
 }
 
 } // namespace detkit

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/format_handlers.h"
+#include "spectra/format_handlers.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "display/vertical_scale.h"
 #include "formats/spectrum_formats.h"
 #include "spectra/file_handlers.h"
-#include "spectra/header_state.h"
 #include "state/dialogs.h"
+#include "state/header_state.h"
 
 namespace detkit {
 

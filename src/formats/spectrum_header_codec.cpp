@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectra/spectrum_header_codec.h"
+#include "formats/spectrum_header_codec.h"
 
 #include <algorithm>
 

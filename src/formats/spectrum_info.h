@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "spectra/spectrum_file.h"
+#include "formats/spectrum_file.h"
 
 namespace detkit {
 

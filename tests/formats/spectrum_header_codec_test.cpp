@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "spectra/spectrum_header_codec.h"
+#include "formats/spectrum_header_codec.h"
 
 namespace detkit {
 namespace {
