@@ -17,47 +17,26 @@
 #include "analysis/analysis_fixture.h"
 #include "app/interference_dialog.h"
 #include "spectra/spectrum_file.h"
-#include "support/scripted_dialogs.h"
+#include "support/reference_dialog_fixture.h"
 
 namespace detkit {
 namespace {
 
-class InterferenceDialogTest : public ::testing::Test {
+class InterferenceDialogTest : public test::ReferenceDialogFixture {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(store.isValid());
+        ReferenceDialogFixture::SetUp();
         kcl = write("kcl.dat", 36000, test::plus(test::spectrumLike(2048, 1.0, 0.0), test::potassiumLike(2048, 20)));
         blank = write("blank.dat", 36000, test::spectrumLike(2048, 1.0, 0.0));
         bg = write("bg.dat", 18000, test::spectrumLike(2048, 0.5, 0.0));
     }
-    std::string write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts)
-    {
-        SpectrumHeader h = test::headerOf(2048, realTime);
-        h.acqYear = 2026;
-        h.acqMonth = 12;
-        h.acqDay = 1;
-        const std::string path = dir.filePath(name).toStdString();
-        EXPECT_TRUE(writeSpectrumFile(path, h, counts).ok);
-        return path;
-    }
-    template <typename T> static T* child(QWidget& w, const char* name)
-    {
-        T* c = w.findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
     static QString cell(QWidget& w, int row, int column)
     {
-        const QTableWidgetItem* item = child<QTableWidget>(w, "Ratios")->item(row, column);
-        return item ? item->text() : QString();
+        return ReferenceDialogFixture::cell(w, "Ratios", row, column);
     }
-    QTemporaryDir dir;
-    QTemporaryDir store;
+
     std::string kcl, blank, bg;
-    ScriptedDialogs dialogs;
-    QSettings settings{store.filePath("detkit.conf"), QSettings::IniFormat};
 };
 
 TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)
