@@ -69,22 +69,68 @@ void drawTrace(Canvas& plot, std::span<const std::int32_t> top, std::span<const 
 void drawOverlay(Canvas& plot, std::span<const std::int32_t> top, std::span<const std::int32_t> bottom, std::int64_t A,
                  Color pen)
 {
-    const int columns = static_cast<int>(std::min({top.size(), bottom.size(), std::size_t(plot.width())}));
-    if (columns == 0)
-        return;
+    const std::size_t n = std::min({top.size(), bottom.size(), std::size_t(std::max(plot.width(), 0))});
+    std::vector<OverlayColumn> columns(n);
+    for (std::size_t i = 0; i < n; ++i)
+        columns[i] = {top[i], bottom[i], true};
+    drawOverlay(plot, columns, A, pen);
+}
+
+void drawOverlay(Canvas& plot, std::span<const OverlayColumn> columns, std::int64_t A, Color pen)
+{
+    const int n = static_cast<int>(std::min(columns.size(), std::size_t(std::max(plot.width(), 0))));
     const int h = plot.height();
     plot.setPenColor(pen);
-    plot.MoveTo(0, clipOverlayRow(bottom[0], h));
-    for (int x = 0; x < columns; ++x) {
-        const auto i = static_cast<std::size_t>(x);
-        const int b = clipOverlayRow(bottom[i], h);
-        const int t = clipOverlayRow(top[i], h);
+    bool joined = false; // the previous column was drawn: the line goes on from it
+    for (int x = 0; x < n; ++x) {
+        const OverlayColumn& c = columns[static_cast<std::size_t>(x)];
+        if (!c.drawn) {
+            joined = false;
+            continue;
+        }
+        const int b = clipOverlayRow(c.bottom, h);
+        const int t = clipOverlayRow(c.top, h);
+        if (!joined)
+            plot.MoveTo(x, b);
+        joined = true;
         plot.LineTo(x, b);
         if (A > 0)
             plot.LineTo(x, t);
         else
             plot.LineTo(x + 1, t);
     }
+}
+
+std::vector<OverlayColumn> overlayColumns(std::span<const std::int32_t> top, std::span<const std::int32_t> bottom,
+                                          const ColumnGeometry& taken, const ColumnGeometry& now, int width)
+{
+    std::vector<OverlayColumn> out(static_cast<std::size_t>(std::max(width, 0)));
+    const std::int64_t frozen = std::min<std::int64_t>(
+        {static_cast<std::int64_t>(top.size()), static_cast<std::int64_t>(bottom.size()), width});
+    // The frozen column that showed channel c first, or -1 when none did.
+    const auto frozenColumn = [&](std::int64_t c) -> std::int64_t {
+        const std::int64_t d = c - taken.first;
+        if (d < 0)
+            return -1;
+        const std::int64_t x = taken.A > 0 ? d / taken.A : d * taken.P;
+        return x < frozen ? x : -1;
+    };
+    for (int x = 0; x < width; ++x) {
+        // The channels of column x now: from..last.
+        const std::int64_t from = std::max(columnChannel(now, x), taken.first);
+        const std::int64_t last = columnChannel(now, x) + std::max<std::int64_t>(now.A, 1) - 1;
+        const std::int64_t x0 = from <= last ? frozenColumn(from) : -1;
+        if (x0 < 0)
+            continue;
+        const std::int64_t x1 = frozenColumn(last) < 0 ? frozen - 1 : frozenColumn(last);
+        OverlayColumn& o = out[static_cast<std::size_t>(x)];
+        o = {top[static_cast<std::size_t>(x0)], bottom[static_cast<std::size_t>(x0)], true};
+        for (std::int64_t i = x0 + 1; i <= x1; ++i) {
+            o.top = std::min(o.top, top[static_cast<std::size_t>(i)]);
+            o.bottom = std::max(o.bottom, bottom[static_cast<std::size_t>(i)]);
+        }
+    }
+    return out;
 }
 
 void drawCursorMark(Canvas& plot, std::span<const std::int32_t> traceTop, const ColumnGeometry& g, std::int32_t cursor)
@@ -137,7 +183,9 @@ void PaintBox1Paint(SharedState& s, Form& form)
     for (std::size_t i = 0; i < s.Snapshots.size(); ++i) {
         const SnapshotOverlay& o = s.Snapshots[i];
         if (o.shown)
-            drawOverlay(sf.PlotImage, o.top, o.bottom, g.A, kOverlayColors[i]);
+            drawOverlay(sf.PlotImage,
+                        overlayColumns(o.top, o.bottom, columnGeometry(o.window.first, o.window.last, width), g, width),
+                        g.A, kOverlayColors[i]);
     }
 
     // 8. The activity result block, evaluated anew while ResultsShown is 1.

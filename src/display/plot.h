@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "display/plot_geometry.h"
 #include "platform/color.h"
@@ -36,6 +37,25 @@ void drawTrace(Canvas& plot, std::span<const std::int32_t> top, std::span<const 
 // column (A = 0), bars with one or more (A > 0).
 void drawOverlay(Canvas& plot, std::span<const std::int32_t> top, std::span<const std::int32_t> bottom, std::int64_t A,
                  Color pen);
+
+// A column of a frozen overlay as the window on display shows it; `drawn` is
+// false where the overlay showed none of the column's channels.
+struct OverlayColumn {
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    bool drawn = false;
+};
+
+// The rows of an overlay frozen under the geometry `taken` moved to the
+// columns of `now`, `width` of them: column x takes the rows of the frozen
+// columns that showed its channels (the highest top and the lowest bottom
+// among them), so that the overlay's channel c lies at the live trace's
+// channel c. Channels the overlay never showed are not drawn.
+std::vector<OverlayColumn> overlayColumns(std::span<const std::int32_t> top, std::span<const std::int32_t> bottom,
+                                          const ColumnGeometry& taken, const ColumnGeometry& now, int width);
+
+// The same overlay drawn from its columns, a gap where one is not drawn.
+void drawOverlay(Canvas& plot, std::span<const OverlayColumn> columns, std::int64_t A, Color pen);
 
 // The 25-pixel red tick standing on the trace at the cursor's column.
 void drawCursorMark(Canvas& plot, std::span<const std::int32_t> traceTop, const ColumnGeometry& g, std::int32_t cursor);

@@ -39,6 +39,7 @@ void OverLapONClick(SharedState& s, Form& f)
         if (view != viewMca)
             s.DataFileName = s.mem(view).name;
         freezeOverlay(o, s.surfaces, view == viewMca);
+        o.window = s.DisplayWindow;
     }
     PaintBox1Paint(s, f);
 }

@@ -20,7 +20,7 @@ std::int32_t mcaOverlayRow(std::int32_t row, int height);
 void freezeOverlay(SnapshotOverlay& o, const PlotSurfaces& surfaces, bool mcaView);
 
 // Drops the selected view's overlay if it is shown (its rows stay), otherwise
-// freezes it and shows it; a memory view also puts its slot's name on
+// freezes it with the display window it was drawn in and shows it; a memory view also puts its slot's name on
 // display. The plot is redrawn.
 void OverLapONClick(SharedState& s, Form& f);
 

@@ -152,6 +152,9 @@ struct SnapshotOverlay {
     std::array<std::int32_t, kMaxChannels> top{}; // plot rows per column
     std::array<std::int32_t, kMaxChannels> bottom{};
     std::int32_t shown = 0;
+    // The channels the plot showed when it was taken: its columns are drawn
+    // at those channels under whatever window is on display later.
+    detkit::DisplayWindow window;
 };
 
 // The seven off-screen surfaces of the plot and the paint box they are put on.

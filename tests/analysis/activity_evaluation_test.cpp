@@ -112,25 +112,5 @@ TEST(ActivityEvaluation, NoResultsWithoutARealTimeOrWithNegativeGross)
         EXPECT_TRUE(std::isfinite(row.activity) && std::isfinite(row.uncertainty));
 }
 
-TEST(ReCalic, BaselineThreshold)
-{
-    struct Case {
-        std::int32_t gross, net;
-        bool baseline;
-    };
-    const Case cases[] = {
-        {1000, 700, false}, // fraction 0.30 keeps set 0
-        {1000, 600, true},  // 0.40 switches to set 1
-        // 0.35 in extended precision lies above the double 0.35: switches.
-        {1000, 650, true},
-        {1000, 649, true},
-        {0, 0, false}, // nothing drawn there: no division, set 0
-        {0, -50, false},
-        {1000, 1000, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(baselineCalledFor(c.gross, c.net), c.baseline) << c.gross << " " << c.net;
-}
-
 } // namespace
 } // namespace detkit

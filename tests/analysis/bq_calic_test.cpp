@@ -8,6 +8,8 @@
 #include "analysis/spectrum_arithmetic.h"
 #include "analysis_fixture.h"
 #include "display/plot.h"
+#include "pinned_figures.h"
+#include "pinned_spectra.h"
 #include "spectra/file_handlers.h"
 
 namespace detkit {
@@ -41,37 +43,68 @@ bool sameCounts(const std::array<ActivityCount, 3>& a, const std::array<Activity
     return true;
 }
 
+// Pinned pair A (pinned_spectra.h): every figure below is worked out by hand
+// from the formulas there, none with the program's own arithmetic.
+// Compressed, a sample channel j holds 4800 - 4 j + peaks and a background
+// one 2400 - 2 j. Smoothing gives a straight line back; of a peak (J, w, P)
+// only the kinks move: its top by -P / 2, each foot (J +- w) by P / 4 rounded
+// half up. Scaled by 36000 / 18000 the background is the sample's line
+// exactly, so the net spectrum is the smoothed peaks alone.
+int smoothedPeaks(int j)
+{
+    struct Peak {
+        int centre, halfWidth, rise, top, foot;
+    };
+    const Peak peaks[] = {{297, 10, 8, -4, 2}, {326, 14, 8, -4, 2}, {396, 10, 6, -3, 2}, {719, 20, 8, -4, 2}};
+    int sum = test::pinned::allPeaks(j);
+    for (const Peak& p : peaks) {
+        if (j == p.centre)
+            sum += p.top;
+        if (j == p.centre - p.halfWidth || j == p.centre + p.halfWidth)
+            sum += p.foot;
+    }
+    return sum;
+}
+
+TEST(PinnedPeaks, SmoothingKeepsEveryAreaButCs134s)
+{
+    // A check on the hand rule above against the areas stated in pinned_spectra.h.
+    const int windows[3][2] = {{686, 756}, {272, 354}, {372, 420}};
+    const int areas[3] = {3200, 800 + 1568, 601};
+    for (int w = 0; w < 3; ++w) {
+        int sum = 0;
+        for (int j = windows[w][0]; j <= windows[w][1]; ++j)
+            sum += smoothedPeaks(j);
+        EXPECT_EQ(sum, areas[w]) << w;
+    }
+}
+
 TEST_F(BqCalic, SumsTheWindowsOfTheProcessedSpectra)
 {
-    loadBoth(write("s.dat", 2048, 36000, sampleCounts), write("b.dat", 2048, 18000, backgroundCounts));
+    loadBoth(write("s.dat", 2048, 36000, test::pinned::loaded(test::pinned::sampleA)),
+             write("b.dat", 2048, 18000, test::pinned::loaded(test::pinned::background)));
     ASSERT_EQ(s.BackgroundChosen, 1);
     const BqCalicOutcome out = BqCalic1Click(s, f);
     ASSERT_TRUE(out.ok) << out.reason;
 
-    // The same arithmetic by hand: compress and smooth both, scale by 36000/18000, subtract.
-    std::vector<std::int32_t> sample(4096, 0), bg(4096, 0), net(4096, 0), scratch(4096, 0);
-    std::copy(sampleCounts.begin(), sampleCounts.end(), sample.begin());
-    std::copy(backgroundCounts.begin(), backgroundCounts.end(), bg.begin());
-    compressSpectrum(bg, 2048);
-    smoothSpectrum(bg, scratch, 2048);
-    compressSpectrum(sample, 2048);
-    smoothSpectrum(sample, scratch, 2048);
-    subtractBackground(sample, bg, net, 2.0f, 1024);
+    // Gross and net sums of K-40 686-756, Cs-All 272-354, Cs-134 372-420 (pinned_figures.h).
+    const int bounds[3][2] = {{686, 756}, {272, 354}, {372, 420}};
     for (std::size_t w = 0; w < 3; ++w) {
-        const WindowSum sum = windowSum(sample, net, 1024, AnalysisWindows[w].lowCh, AnalysisWindows[w].highCh);
-        EXPECT_EQ(s.ActivityCounts[w].grossCounts, sum.gross) << w;
-        EXPECT_EQ(s.ActivityCounts[w].netCounts, sum.net) << w;
-        EXPECT_GT(sum.net, 0) << w;
-        EXPECT_EQ(s.RoiTable[w].lowCh, AnalysisWindows[w].lowCh);
-        EXPECT_EQ(s.RoiTable[w].highCh, AnalysisWindows[w].highCh);
+        EXPECT_EQ(s.ActivityCounts[w].grossCounts, test::pinned::kSumsA[w][0]) << w;
+        EXPECT_EQ(s.ActivityCounts[w].netCounts, test::pinned::kSumsA[w][1]) << w;
+        EXPECT_EQ(s.RoiTable[w].lowCh, bounds[w][0]);
+        EXPECT_EQ(s.RoiTable[w].highCh, bounds[w][1]);
         EXPECT_EQ(s.RoiTable[w].color, AnalysisWindows[w].color);
         EXPECT_EQ(s.RoiTable[w].on, 1);
     }
-    // What the memories hold afterwards.
-    for (std::size_t c = 10; c < 1024; ++c) {
-        ASSERT_EQ(s.mem(1).counts[c], sample[c]) << c;
-        ASSERT_EQ(s.mem(2).counts[c], bg[c]) << c;
-        ASSERT_EQ(s.mem(3).counts[c], net[c]) << c;
+    // What the memories hold afterwards: the smoothed sample, the scaled
+    // background and the net spectrum. Channels 0-9 are not smoothed, and from
+    // 1019 on the smoothing reaches the empty upper half of the compressed memory.
+    for (int j = 10; j <= 1018; ++j) {
+        const auto c = static_cast<std::size_t>(j);
+        ASSERT_EQ(s.mem(1).counts[c], 4800 - 4 * j + smoothedPeaks(j)) << j;
+        ASSERT_EQ(s.mem(2).counts[c], 4800 - 4 * j) << j;
+        ASSERT_EQ(s.mem(3).counts[c], smoothedPeaks(j)) << j;
     }
     EXPECT_EQ(s.mem(1).header.channels, 2048);
     EXPECT_EQ(s.mem(3).header.channels, 1024);

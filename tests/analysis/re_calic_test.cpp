@@ -31,61 +31,76 @@ class ReCalic : public test::AnalysisFixture {
     }
 };
 
-TEST_F(ReCalic, ABaselineShareOfThirtyPercentKeepsSetZero)
+// "Re Calic" calls for a baseline when the drawn net area of Cs-All is less
+// than 65 % of its gross area, that is when (gross - net) / gross > 0.35.
+TEST(ReCalicThreshold, BaselineShare)
 {
-    calculate();
-    const auto sums = s.ActivityCounts;
-    drawnAreas(1000, 700);
-    ExpertModeClick(s, f);
-    EXPECT_EQ(s.CoefficientSet, 0);
-    for (std::size_t w = 0; w < 3; ++w) {
-        EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts);
-        EXPECT_EQ(s.ActivityCounts[w].netCounts, sums[w].netCounts);
-    }
+    struct Case {
+        std::int32_t gross, net;
+        bool baseline;
+    };
+    const Case cases[] = {
+        {1000, 700, false}, // fraction 0.30 keeps set 0
+        {1000, 600, true},  // 0.40 switches to set 1
+        // 0.35 in extended precision lies above the double 0.35: switches.
+        {1000, 650, true},
+        {1000, 649, true},
+        {1000, 651, false}, // 0.349
+        {0, 0, false},      // nothing drawn there: no division, set 0
+        {0, -50, false},
+        {1000, 1000, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(baselineCalledFor(c.gross, c.net), c.baseline) << c.gross << " " << c.net;
 }
 
-TEST_F(ReCalic, FortyPercentTakesTheBaselineOffAndSwitchesToSetOne)
+// The press after a calculation, for drawn areas on either side of the
+// threshold: set 0 keeps every sum; set 1 takes from each window's net sum its
+// trapezoid, counted here channel by channel: the means of the three channels
+// beyond each end, times (hi - lo) / 2. The gross sums never change.
+TEST_F(ReCalic, TheDrawnShareDecidesTheSetAndTheSums)
 {
-    calculate();
-    const auto sums = s.ActivityCounts;
-    drawnAreas(1000, 600);
-    ExpertModeClick(s, f);
-    EXPECT_EQ(s.CoefficientSet, 1);
-    // Each window's net sum less its trapezoid, counted here channel by channel:
-    // the means of the three channels beyond each end, times (hi - lo) / 2.
-    const int bounds[3][2] = {{686, 756}, {272, 354}, {372, 420}};
-    for (std::size_t w = 0; w < 3; ++w) {
-        const int lo = bounds[w][0], hi = bounds[w][1];
-        const auto at = [&](int c) { return static_cast<double>(s.LiveSpectrum[static_cast<std::size_t>(c)]); };
-        double net = 0;
-        for (int c = lo; c <= hi; ++c)
-            net += at(c);
-        const double left = (at(lo - 1) + at(lo - 2) + at(lo - 3)) / 3;
-        const double right = (at(hi + 1) + at(hi + 2) + at(hi + 3)) / 3;
-        const double baseline = (left + right) * (hi - lo) / 2;
-        EXPECT_GT(baseline, 0.0);
-        EXPECT_EQ(net, sums[w].netCounts) << w;
-        EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts);
-        EXPECT_NEAR(s.ActivityCounts[w].netCounts, net - baseline, 1.0) << w;
-        EXPECT_LT(s.ActivityCounts[w].netCounts, sums[w].netCounts) << w;
+    struct Case {
+        std::int32_t gross, net;
+        int set;
+    };
+    for (const Case c : {Case{1000, 700, 0}, Case{1000, 600, 1}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "drawn " << c.gross << " / " << c.net);
+        calculate();
+        const auto sums = s.ActivityCounts;
+        drawnAreas(c.gross, c.net);
+        ExpertModeClick(s, f);
+        EXPECT_EQ(s.CoefficientSet, c.set);
+        const int bounds[3][2] = {{686, 756}, {272, 354}, {372, 420}};
+        for (std::size_t w = 0; w < 3; ++w) {
+            const int lo = bounds[w][0], hi = bounds[w][1];
+            const auto at = [&](int ch) { return static_cast<double>(s.LiveSpectrum[static_cast<std::size_t>(ch)]); };
+            double net = 0;
+            for (int ch = lo; ch <= hi; ++ch)
+                net += at(ch);
+            const double left = (at(lo - 1) + at(lo - 2) + at(lo - 3)) / 3;
+            const double right = (at(hi + 1) + at(hi + 2) + at(hi + 3)) / 3;
+            const double baseline = (left + right) * (hi - lo) / 2;
+            EXPECT_GT(baseline, 0.0);
+            EXPECT_EQ(net, sums[w].netCounts) << w;
+            EXPECT_EQ(s.ActivityCounts[w].grossCounts, sums[w].grossCounts) << w;
+            if (c.set == 1) {
+                EXPECT_NEAR(s.ActivityCounts[w].netCounts, net - baseline, 1.0) << w;
+                EXPECT_LT(s.ActivityCounts[w].netCounts, sums[w].netCounts) << w;
+            } else {
+                EXPECT_EQ(s.ActivityCounts[w].netCounts, sums[w].netCounts) << w;
+            }
+        }
+        EXPECT_EQ(s.RoiTable[1].name, "Cs-All");
+        EXPECT_EQ(s.RoiTable[2].name, "Cs-134");
+        // The ROI limits go with the spectrum on display into a later save.
+        EXPECT_EQ(s.WorkingHeader.roiLow[0], 686);
+        EXPECT_EQ(s.WorkingHeader.roiHigh[2], 420);
+
+        // The next calculation starts from set 0 again.
+        ASSERT_TRUE(BqCalic1Click(s, f).ok);
+        EXPECT_EQ(s.CoefficientSet, 0);
     }
-    EXPECT_EQ(s.RoiTable[1].name, "Cs-All");
-    EXPECT_EQ(s.RoiTable[2].name, "Cs-134");
-    // The ROI limits go with the spectrum on display into a later save.
-    EXPECT_EQ(s.WorkingHeader.roiLow[0], 686);
-    EXPECT_EQ(s.WorkingHeader.roiHigh[2], 420);
-
-    // The next calculation starts from set 0 again.
-    ASSERT_TRUE(BqCalic1Click(s, f).ok);
-    EXPECT_EQ(s.CoefficientSet, 0);
-}
-
-TEST_F(ReCalic, AnEmptyCaesiumWindowLeavesSetZero)
-{
-    calculate();
-    drawnAreas(0, 0);
-    ExpertModeClick(s, f);
-    EXPECT_EQ(s.CoefficientSet, 0);
 }
 
 TEST_F(ReCalic, BeforeAnyCalculationNoResultIsShown)

@@ -21,18 +21,18 @@
 #include "app/calibration_dialog.h"
 #include "display/result_block.h"
 #include "formats/spectrum_file.h"
+#include "support/reference_dialog_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/widget_probe.h"
 
 namespace detkit {
 namespace {
 
-class CalibrationDialogTest : public ::testing::Test {
+class CalibrationDialogTest : public test::ReferenceDialogFixture {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(store.isValid());
+        ReferenceDialogFixture::SetUp();
         std::vector<std::int32_t> cs = flat, kcl = flat;
         for (int c = 624; c <= 628; ++c)
             cs[static_cast<std::size_t>(c)] += 1000; // 5 count/s over 1000 s
@@ -42,27 +42,21 @@ class CalibrationDialogTest : public ::testing::Test {
         csFile = write("cs.dat", cs);
         kclFile = write("kcl.dat", kcl);
     }
+    // Every reference here is counted for 1000 s.
     std::string write(const char* name, const std::vector<std::int32_t>& counts)
     {
-        const std::string path = dir.filePath(name).toStdString();
-        EXPECT_TRUE(writeSpectrumFile(path, test::headerOf(2048, 10000, "2026-12-01"), counts).ok);
-        return path;
+        return ReferenceDialogFixture::write(name, 10000, counts);
     }
     static QString cell(QWidget& w, int row, int column)
     {
-        const QTableWidgetItem* item = child<QTableWidget>(w, "Coefficients")->item(row, column);
-        return item ? item->text() : QString();
+        return ReferenceDialogFixture::cell(w, "Coefficients", row, column);
     }
     static QString message(QWidget& w) { return child<QLabel>(w, "Message")->text(); }
     std::string folder() const { return store.filePath("calibration").toStdString(); }
     std::string interference() const { return store.filePath("interference").toStdString(); }
 
-    QTemporaryDir dir;
-    QTemporaryDir store;
     const std::vector<std::int32_t> flat = std::vector<std::int32_t>(2048, 10);
     std::string bg, csFile, kclFile;
-    ScriptedDialogs dialogs;
-    QSettings settings{store.filePath("detkit.conf"), QSettings::IniFormat};
 };
 
 TEST_F(CalibrationDialogTest, ComputesShowsAndStoresTheContainersCalibration)

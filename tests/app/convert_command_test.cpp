@@ -9,6 +9,7 @@
 
 #include "formats/spectrum_file.h"
 #include "program_run.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -20,13 +21,7 @@ TEST(ConvertCommand, AFailedWriteIsSaidOnceAndTheOldFileStays)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SpectrumHeader header;
-    header.channels = 4096;
-    header.acqYear = 2024;
-    header.acqMonth = 5;
-    header.acqDay = 1;
-    header.liveTime = 5990;
-    header.realTime = 6000;
+    const SpectrumHeader header = test::HeaderBuilder().channels(4096).date(2024, 5, 1).times(6000, 5990);
     const std::vector<std::int32_t> counts(4096, 123456);
     const QString dat = dir.filePath("soil.dat");
     ASSERT_TRUE(writeSpectrumFile(dat.toStdString(), header, counts).ok);

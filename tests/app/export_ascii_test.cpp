@@ -9,6 +9,8 @@
 #include "formats/spectrum_file.h"
 #include "program_run.h"
 #include "spectra/ascii_export.h"
+#include "support/command_refusals.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -21,9 +23,7 @@ class ExportAsciiCommand : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        header.channels = 1024;
-        header.liveTime = 5803;
-        setHeaderText(header.comment, "soil");
+        header = test::HeaderBuilder().channels(1024).liveTime(5803).comment("soil");
         for (std::size_t c = 0; c < counts.size(); ++c)
             counts[c] = static_cast<std::int32_t>(c * c);
         ASSERT_TRUE(writeSpectrumFile(dat.toStdString(), header, counts).ok);
@@ -48,37 +48,14 @@ TEST_F(ExportAsciiCommand, SilentSuccessWithTheMenusText)
 
 TEST_F(ExportAsciiCommand, FailuresSayWhyOnOneLine)
 {
-    QFile old(txt);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old\r\n");
-    old.close();
-    QFile bad(dir.filePath("bad.dat"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write(QByteArray(600, 'x')); // shorter than a header
-    bad.close();
-
-    struct Case {
-        const char* name;
-        QStringList args;
-        rlim_t limit;
-        const char* says;
-    } cases[] = {
-        {"refused file", {"--export-ascii", dir.filePath("bad.dat"), txt}, RLIM_INFINITY, "refused"},
-        {"missing file", {"--export-ascii", dir.filePath("none.dat"), txt}, RLIM_INFINITY, "cannot open"},
-        {"no such folder", {"--export-ascii", dat, dir.filePath("gone/x.txt")}, RLIM_INFINITY, "cannot create"},
-        {"file-size limit", {"--export-ascii", dat, txt}, 2048, "file too large"},
+    test::writeFile(dir.filePath("bad.dat"), QByteArray(600, 'x')); // shorter than a header
+    const test::Refusal refusals[] = {
+        {"refused file", {"--export-ascii", dir.filePath("bad.dat"), txt}, "refused"},
+        {"missing file", {"--export-ascii", dir.filePath("none.dat"), txt}, "cannot open"},
+        {"no such folder", {"--export-ascii", dat, dir.filePath("gone/x.txt")}, "cannot create"},
+        {"file-size limit", {"--export-ascii", dat, txt}, "file too large", 2048},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun r = test::runDetkit(c.args, c.limit);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith("detkit: ")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
-        EXPECT_EQ(contentsOf(txt), "old\r\n");
-    }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary file left
+    test::expectRefusals(refusals, txt, "old\r\n", dir.path());
 
     const ProgramRun usage = test::runDetkit({"--export-ascii", dat});
     EXPECT_EQ(usage.exitCode, 2);

@@ -17,38 +17,28 @@
 #include "analysis/analysis_fixture.h"
 #include "app/interference_dialog.h"
 #include "formats/spectrum_file.h"
+#include "support/reference_dialog_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/widget_probe.h"
 
 namespace detkit {
 namespace {
 
-class InterferenceDialogTest : public ::testing::Test {
+class InterferenceDialogTest : public test::ReferenceDialogFixture {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(store.isValid());
+        ReferenceDialogFixture::SetUp();
         kcl = write("kcl.dat", 36000, test::plus(test::spectrumLike(2048, 1.0, 0.0), test::potassiumLike(2048, 20)));
         blank = write("blank.dat", 36000, test::spectrumLike(2048, 1.0, 0.0));
         bg = write("bg.dat", 18000, test::spectrumLike(2048, 0.5, 0.0));
     }
-    std::string write(const char* name, std::int32_t realTime, const std::vector<std::int32_t>& counts)
-    {
-        const std::string path = dir.filePath(name).toStdString();
-        EXPECT_TRUE(writeSpectrumFile(path, test::headerOf(2048, realTime, "2026-12-01"), counts).ok);
-        return path;
-    }
     static QString cell(QWidget& w, int row, int column)
     {
-        const QTableWidgetItem* item = child<QTableWidget>(w, "Ratios")->item(row, column);
-        return item ? item->text() : QString();
+        return ReferenceDialogFixture::cell(w, "Ratios", row, column);
     }
-    QTemporaryDir dir;
-    QTemporaryDir store;
+
     std::string kcl, blank, bg;
-    ScriptedDialogs dialogs;
-    QSettings settings{store.filePath("detkit.conf"), QSettings::IniFormat};
 };
 
 TEST_F(InterferenceDialogTest, ComputesShowsAndStoresOneSetPerContainer)

@@ -16,6 +16,7 @@
 #include "formats/spectrum_file.h"
 #include "formats/spectrum_header_codec.h"
 #include "platform/clock.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -220,8 +221,7 @@ TEST(MeasureCommand, UnderAFileSizeLimitItFailsAndTheOldFileStays)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("old.dat");
-    SpectrumHeader h;
-    h.channels = 512;
+    const SpectrumHeader h = test::HeaderBuilder().channels(512);
     ASSERT_TRUE(writeSpectrumFile(file.toStdString(), h, std::vector<std::int32_t>(512, 9)).ok);
     const std::vector<std::uint8_t> old = encodeSpectrumFile(h, std::vector<std::int32_t>(512, 9));
 

@@ -9,6 +9,8 @@
 
 #include "formats/spectrum_file.h"
 #include "program_run.h"
+#include "support/command_refusals.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -21,9 +23,7 @@ class ReportPdfCommand : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SpectrumHeader h;
-        h.channels = 1024;
-        h.realTime = 6000;
+        const SpectrumHeader h = test::HeaderBuilder().channels(1024).realTime(6000);
         std::vector<std::int32_t> counts(1024, 30);
         ASSERT_TRUE(writeSpectrumFile(dat.toStdString(), h, counts).ok);
     }
@@ -46,35 +46,13 @@ TEST_F(ReportPdfCommand, SilentSuccessWithOnePage)
 
 TEST_F(ReportPdfCommand, FailuresSayWhyOnOneLine)
 {
-    QFile old(pdf);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    QFile bad(dir.filePath("bad.dat"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write(QByteArray(600, 'x'));
-    bad.close();
-
-    struct Case {
-        const char* name;
-        QStringList args;
-        rlim_t limit;
-        const char* says;
-    } cases[] = {
-        {"refused file", {"--report-pdf", dir.filePath("bad.dat"), pdf}, RLIM_INFINITY, "refused"},
-        {"no such folder", {"--report-pdf", dat, dir.filePath("gone/x.pdf")}, RLIM_INFINITY, "cannot create"},
-        {"file-size limit", {"--report-pdf", dat, pdf}, 4096, "file too large"},
+    test::writeFile(dir.filePath("bad.dat"), QByteArray(600, 'x'));
+    const test::Refusal refusals[] = {
+        {"refused file", {"--report-pdf", dir.filePath("bad.dat"), pdf}, "refused"},
+        {"no such folder", {"--report-pdf", dat, dir.filePath("gone/x.pdf")}, "cannot create"},
+        {"file-size limit", {"--report-pdf", dat, pdf}, "file too large", 4096},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun r = test::runDetkit(c.args, c.limit);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith("detkit: ")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
-        EXPECT_EQ(contentsOf(pdf), "old");
-    }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary file left
+    test::expectRefusals(refusals, pdf, "old", dir.path());
 }
 
 } // namespace

@@ -121,12 +121,83 @@ TEST_F(PlotTest, OverlayWithOneChannelPerColumnJoinsItsPoints)
     s.CursorChannel = 0;
     SnapshotOverlay& o = s.Snapshots[1];
     o.shown = 1;
+    o.window = {0, 511}; // taken under this window
     for (std::size_t x = 0; x < o.top.size(); ++x)
         o.top[x] = o.bottom[x] = x % 2 == 0 ? 100 : 200;
     PaintBox1Paint(s, form);
     // The line from (10, 100) to (11, 200) runs through column 10 first; a staircase would not.
     EXPECT_EQ(plot().Pixels(10, 120), clRed);
     EXPECT_NE(plot().Pixels(11, 120), clRed);
+}
+
+// An overlay frozen under one window, drawn under another: each column now
+// takes the frozen columns that showed its channels. Frozen rows are the
+// frozen column's number, so the rows drawn name the columns they came from.
+TEST(OverlayColumns, EachColumnTakesTheFrozenColumnsOfItsChannels)
+{
+    std::vector<std::int32_t> top(512), bottom(512);
+    for (std::size_t x = 0; x < 512; ++x)
+        top[x] = bottom[x] = static_cast<std::int32_t>(x);
+    struct Case {
+        const char* what;
+        std::int32_t takenFirst, takenLast, nowFirst, nowLast;
+        int x;        // a column now
+        bool drawn;   // whether it shows anything of the overlay
+        int from, to; // the frozen columns it spans: top is the first, bottom the last
+    };
+    const Case cases[] = {
+        // Taken at 4 channels a column; zoomed in to 1 or 2 columns a channel.
+        {"full scale, then 0-511", 0, 2047, 0, 511, 9, true, 2, 2},           // channel 9: frozen column 9 / 4
+        {"full scale, then 512-767", 0, 2047, 512, 767, 176, true, 150, 150}, // channel 600
+        {"full scale, then 512-767, last column", 0, 2047, 512, 767, 511, true, 191, 191}, // channel 767
+        // A 256-channel snapshot (2 columns a channel) under a 2048-channel view: 4 channels a column.
+        {"256 channels under 2048, column 0", 0, 255, 0, 2047, 0, true, 0, 6},
+        {"256 channels under 2048, column 63", 0, 255, 0, 2047, 63, true, 504, 510},
+        {"256 channels under 2048, past them", 0, 255, 0, 2047, 64, false, 0, 0},
+        // The same window: each column is its own.
+        {"unchanged, zoomed in", 512, 767, 512, 767, 177, true, 176, 176},
+        {"unchanged, full scale", 0, 2047, 0, 2047, 300, true, 300, 300},
+        // Zoomed out past the snapshot: it keeps to its channels, the rest is not drawn.
+        {"512-767 under full scale, before", 512, 767, 0, 2047, 127, false, 0, 0},
+        {"512-767 under full scale, first", 512, 767, 0, 2047, 128, true, 0, 6},
+        {"512-767 under full scale, last", 512, 767, 0, 2047, 191, true, 504, 510},
+        {"512-767 under full scale, after", 512, 767, 0, 2047, 192, false, 0, 0},
+        // An 8-channel-a-column window over a 4-channel-a-column snapshot: two frozen columns a column.
+        {"0-2047 under 0-4095", 0, 2047, 0, 4095, 100, true, 200, 201},
+        {"0-2047 under 0-4095, past it", 0, 2047, 0, 4095, 256, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto columns = overlayColumns(top, bottom, columnGeometry(c.takenFirst, c.takenLast, 512),
+                                            columnGeometry(c.nowFirst, c.nowLast, 512), 512);
+        ASSERT_EQ(columns.size(), 512u);
+        const OverlayColumn& o = columns[static_cast<std::size_t>(c.x)];
+        EXPECT_EQ(o.drawn, c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(o.top, c.from);
+            EXPECT_EQ(o.bottom, c.to);
+        }
+    }
+}
+
+// Where the overlay is not drawn the line breaks: no pixel of it outside its
+// channels, and its first column starts afresh rather than from wherever the
+// pen was. A line leaves out its end pixel: the last drawn column is 190.
+TEST_F(PlotTest, AnOverlayOutsideTheWindowLeavesAGap)
+{
+    clearSpectrum();
+    window(0, 2047);
+    s.CursorChannel = 0;
+    SnapshotOverlay& o = s.Snapshots[1];
+    o.shown = 1;
+    o.window = {512, 767}; // channels 512-767 lie under columns 128-191 now
+    o.top.fill(100);
+    o.bottom.fill(100);
+    PaintBox1Paint(s, form);
+    EXPECT_EQ(countPixels(plot(), Rect{0, 0, 128, 312}, clRed), 0);
+    EXPECT_EQ(countPixels(plot(), Rect{192, 0, 512, 312}, clRed), 0);
+    EXPECT_EQ(red(128), (Rows{100}));
+    EXPECT_EQ(red(190), (Rows{100}));
 }
 
 TEST_F(PlotTest, Label7ShowsTheCountAtTheCursorClippedToTheSpectrum)

@@ -8,6 +8,7 @@
 #include "formats/spectrum_header_codec.h"
 #include "formats_test_support.h"
 #include "n42_schema.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -72,15 +73,8 @@ TEST_F(Commands, ConvertWorksBetweenEveryPair)
 {
     // An uncalibrated 1024-channel spectrum of our own: every format keeps its
     // counts, the .dat keeps its channels (no calibration, nothing to rebin by).
-    SpectrumHeader h;
-    h.channels = 1024;
-    setHeaderText(h.maker, kMakerText);
-    h.liveTime = 5990;
-    h.realTime = 6000;
-    h.acqYear = 2024;
-    h.acqMonth = 7;
-    h.acqDay = 1;
-    setHeaderText(h.sampleId, "pair");
+    const SpectrumHeader h =
+        test::HeaderBuilder().channels(1024).maker(kMakerText).times(6000, 5990).date(2024, 7, 1).sampleId("pair");
     std::vector<std::int32_t> counts(1024);
     for (std::size_t i = 0; i < counts.size(); ++i)
         counts[i] = static_cast<std::int32_t>((i * 31) % 97);

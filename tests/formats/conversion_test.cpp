@@ -12,7 +12,7 @@
 #include "formats/spectrum_commands.h"
 #include "formats/spectrum_header_codec.h"
 #include "formats_test_support.h"
-#include "support/limited_child.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -89,18 +89,13 @@ TEST(DatFromRecord, TextsAreCutToTheirFieldsNeverInsideACharacter)
 
 TEST(RecordFromDat, TakesTheLinearCalibrationTimesAndDateOfOurHeader)
 {
-    SpectrumHeader h;
-    h.channels = 4;
-    h.calibMarker = 0.0f;
-    h.calibGain = 1.016f;
-    h.calibOffset = -2.5f;
-    h.liveTime = 35901;
-    h.realTime = 36000;
-    h.acqYear = 2024;
-    h.acqMonth = 2;
-    h.acqDay = 29;
-    h.acqHour = 23;
-    setHeaderText(h.comment, "rice");
+    SpectrumHeader h = test::HeaderBuilder()
+                           .channels(4)
+                           .calibration(1.016f, -2.5f)
+                           .times(36000, 35901)
+                           .date(2024, 2, 29)
+                           .time(23, 0)
+                           .comment("rice");
     const std::vector<std::int32_t> counts{1, 2, 3, 4};
     const SpectrumRecord r = recordFromDat(h, counts);
     EXPECT_EQ(r.calibration, (std::vector<double>{-2.5, 1.016})); // the float's own decimal
@@ -181,25 +176,6 @@ TEST_F(OnDisk, AnalysisRefusesAForeignSpectrumWithoutCalibrationButTakesOurOwnAs
     ASSERT_TRUE(own.ok) << own.reason;
     EXPECT_EQ(own.sample->counts, bare.counts);
     EXPECT_EQ(own.sample->header, h);
-}
-
-// A writer failing on the real write path: a child process with a file-size
-// limit below the document, as a full disk or a quota would refuse it.
-TEST_F(OnDisk, AWriteCutShortByTheFileSizeLimitKeepsTheOldFile)
-{
-    const std::string path = at("keep.n42");
-    const std::vector<std::uint8_t> old(3000, 'x');
-    put(path, old);
-    SpectrumRecord r = smallRecord();
-    r.counts.assign(4096, 123456); // an N42 document far over the limit
-    // 0: written, 1: the file system refused it, 2: not even encoded.
-    const int verdict = test::exitCodeUnderFileSizeLimit(4096, [&] {
-        const SpectrumWrite w = writeSpectra(path, SpectrumFormat::n42, std::span(&r, 1), thisAnalyser());
-        return w.ok ? 0 : (w.encoded ? 1 : 2);
-    });
-    EXPECT_EQ(verdict, 1);
-    EXPECT_EQ(contents(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.n42"});
 }
 
 } // namespace

@@ -3,32 +3,24 @@
 
 #include "formats/spectrum_info.h"
 #include "spectra/spectra_test_support.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
 
 TEST(SpectrumInfo, DescribesEveryFieldOfAnAcceptedFile)
 {
-    SpectrumHeader h;
-    h.channels = 512;
-    setHeaderText(h.maker, kMakerText);
-    h.calibMarker = 0.0f;
-    h.calibGain = 0.5f;
-    h.calibOffset = -2.25f;
-    h.acqYear = 2024;
-    h.acqMonth = 3;
-    h.acqDay = 9;
-    h.acqHour = 7;
-    h.acqMinute = 5;
-    h.acqSecond = 1;
-    h.presetTime = 36000;
-    h.liveTime = 35995;
-    h.realTime = 36000;
-    setHeaderText(h.comment, "soil, garden");
-    setHeaderText(h.sampleId, "G-17");
-    h.roiLow[2] = 300;
-    h.roiHigh[2] = 340;
-    h.roiColor[2] = 0x00FF;
+    const SpectrumHeader h = test::HeaderBuilder()
+                                 .channels(512)
+                                 .maker(kMakerText)
+                                 .calibration(0.5f, -2.25f)
+                                 .date(2024, 3, 9)
+                                 .time(7, 5, 1)
+                                 .presetTime(36000)
+                                 .times(36000, 35995)
+                                 .comment("soil, garden")
+                                 .sampleId("G-17")
+                                 .roi(2, 300, 340, 0x00FF);
     std::vector<std::int32_t> counts(512, 3);
     counts[0] = 1000000;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The report as a PDF file: one A4 page, written whole or not at all, also
-// under a file-size limit that stops the write part way.
+// The report as a PDF file: one A4 page, written whole or not at all (under
+// a file-size limit too: tests/app/file_size_limit_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "report/report_command.h"
 #include "report_test_support.h"
-#include "support/limited_child.h"
+#include "support/header_builder.h"
 
 namespace detkit {
 namespace {
@@ -25,25 +25,16 @@ struct ReportPdf : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SpectrumHeader h;
-        h.channels = 2048;
-        h.realTime = 36000;
-        h.liveTime = 35100;
-        h.acqYear = 2026;
-        h.acqMonth = 12;
-        h.acqDay = 1;
-        setHeaderText(h.comment, "soil, field 3");
-        setHeaderText(h.sampleId, "F3-0.5kg");
+        const SpectrumHeader h = test::HeaderBuilder()
+                                     .channels(2048)
+                                     .times(36000, 35100)
+                                     .date(2026, 12, 1)
+                                     .comment("soil, field 3")
+                                     .sampleId("F3-0.5kg");
         std::vector<std::int32_t> counts(2048);
         for (std::size_t c = 0; c < counts.size(); ++c)
             counts[c] = static_cast<std::int32_t>(2000 / (1 + c / 50) + (c > 900 && c < 930 ? 5000 : 0));
         ASSERT_TRUE(writeSpectrumFile(dat, h, counts).ok);
-    }
-    void writeOld() const
-    {
-        QFile old(QString::fromStdString(pdf));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
     }
 };
 
@@ -67,20 +58,6 @@ TEST_F(ReportPdf, RefusedSpectrumWritesNothing)
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("refused"), std::string::npos) << r.reason;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
-}
-
-TEST_F(ReportPdf, FileSizeLimitLeavesTheOldFileWhole)
-{
-    writeOld();
-    // Past 4 KiB every write fails with EFBIG, as a full disk fails.
-    const auto answer = test::runUnderFileSizeLimit(4096, [&] {
-        const ReportPdfResult r = writeReportPdf(dat, pdf, clock);
-        return r.ok ? std::string("written") : r.reason;
-    });
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_NE(answer->find("file too large"), std::string::npos) << *answer;
-    EXPECT_EQ(test::contentsOf(pdf), "old");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "spectra/ascii_export.h"
 #include "spectra/file_handlers.h"
 #include "spectra_test_support.h"
+#include "support/header_builder.h"
 #include "support/limited_child.h"
 #include "support/scripted_dialogs.h"
 #include "support/small_tmpfs.h"
@@ -28,19 +29,13 @@ std::string textOf(const std::string& path)
 // A header as an acquisition on 9 February 2015 at 14:05:07 leaves it.
 SpectrumHeader knownHeader()
 {
-    SpectrumHeader h;
-    h.acqYear = 2015;
-    h.acqMonth = 2;
-    h.acqDay = 9;
-    h.acqHour = 14;
-    h.acqMinute = 5;
-    h.acqSecond = 7;
-    h.liveTime = 5803;
-    h.realTime = 6000;
-    h.presetTime = 6000;
-    setHeaderText(h.comment, "wheat, lot 7");
-    setHeaderText(h.sampleId, "S-9");
-    return h;
+    return test::HeaderBuilder()
+        .date(2015, 2, 9)
+        .time(14, 5, 7)
+        .times(6000, 5803)
+        .presetTime(6000)
+        .comment("wheat, lot 7")
+        .sampleId("S-9");
 }
 
 TEST(AsciiExportText, GoldenTextOfASmallSpectrum)

@@ -227,6 +227,46 @@ TEST_F(Views, SnapshotOfA256ChannelSpectrumCoversAll512Columns)
     s.LiveSpectrum.fill(0);
     PaintBox1Paint(s, f);
     EXPECT_EQ(s.surfaces.PlotImage.Pixels(511, 100), clRed);
+
+    // Under a 2048-channel window its 256 channels lie in the first 64 columns, four a column.
+    s.DisplayWindow = {0, 2047};
+    PaintBox1Paint(s, f);
+    EXPECT_EQ(s.surfaces.PlotImage.Pixels(10, 100), clRed);
+    EXPECT_EQ(s.surfaces.PlotImage.Pixels(62, 100), clRed);
+    EXPECT_EQ(test::countPixels(s.surfaces.PlotImage, Rect{64, 0, 512, 312}, clRed), 0);
+}
+
+// A snapshot is drawn over the channels it was taken of, whatever window is
+// on display later: taken at full scale, then zoomed in to 512-767 (two
+// columns a channel), its step at channel 600 stands under the axis's channel
+// 600; zoomed out to 0-4095 it covers the 256 columns of its own channels only.
+TEST_F(Views, ASnapshotStaysOnItsChannelsWhenTheWindowChanges)
+{
+    show(s, f, viewMem1); // 1024 channels
+    for (std::size_t c = 0; c < 1024; ++c)
+        s.LiveSpectrum[c] = c < 600 ? 170 : 85; // row 100 below channel 600, row 206 from it
+    s.DisplayWindow = {0, 2047};
+    PaintBox1Paint(s, f);
+    OverLapONClick(s, f);
+    EXPECT_EQ(s.Snapshots[viewMem1].window, (DisplayWindow{0, 2047}));
+
+    s.LiveSpectrum.fill(0);
+    s.DisplayWindow = {512, 767};
+    PaintBox1Paint(s, f);
+    const Canvas& plot = s.surfaces.PlotImage;
+    for (int c : {520, 590, 599, 600, 610, 700, 767}) {
+        const int x = (c - 512) * 2; // where the live trace puts channel c
+        EXPECT_EQ(columnChannel(columnGeometry(512, 767, 512), x), c);
+        EXPECT_EQ(plot.Pixels(x + 1, c < 600 ? 100 : 206), clRed) << "channel " << c;
+        EXPECT_NE(plot.Pixels(x + 1, c < 600 ? 206 : 100), clRed) << "channel " << c;
+    }
+
+    s.DisplayWindow = {0, 4095}; // eight channels a column: the snapshot's 2048 fill columns 0-255
+    PaintBox1Paint(s, f);
+    EXPECT_EQ(plot.Pixels(50, 100), clRed);  // channels 400-407
+    EXPECT_EQ(plot.Pixels(100, 206), clRed); // channels 800-807
+    EXPECT_EQ(plot.Pixels(200, 311), clRed); // channels 1600-1607: past the 1024 in use, 0 counts
+    EXPECT_EQ(test::countPixels(plot, Rect{257, 0, 512, 312}, clRed), 0);
 }
 
 // Fault: back on the MCA view an old zoom window came with the cursor outside it.
