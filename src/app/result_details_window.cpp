@@ -27,7 +27,6 @@
 #include "app/register_run.h"
 #include "app/result_settings.h"
 #include "device/link.h"
-#include "device/link.h"
 #include "display/plot.h"
 #include "platform/convert.h"
 #include "platform/format.h"
