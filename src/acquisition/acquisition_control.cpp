@@ -103,6 +103,11 @@ struct McaTickRead {
     std::optional<FinalRead> last;
 };
 
+// The rest of an MCA tick once its read is in: a lost link ends polling with
+// a message; a read whose elapsed time or total went back without a Clear from
+// here is not taken; otherwise spectrum, status, view mirroring, times and rate
+// (from the analyser's total) and the redraw. It never ends the run: the end
+// is read on the link, by the tick whose read finds the preset reached (`last`).
 void takeMcaTick(SharedState& s, Form& f, const McaPollRead& read, const FinalRead* last);
 
 // A scan tick: the status, and after a finished pass the spectrum too.
@@ -229,7 +234,7 @@ LinkRequest McaClearRequest(SharedState& s, Form& f)
                                                // The counts on display go with the analyser's, but only
                                                // when it took the Clear; a running acquisition still
                                                // counts as unsaved through Acquiring.
-                                               if (TakeClearMca(s, r) == 1)
+                                               if (TakeClear(s, r) == 1)
                                                    s.UnsavedAcquisition = 0;
                                                ShowCommandOutcome(f, r, kClearErrorMessage, kClearedMessage);
                                                PaintBox1Paint(s, f);
@@ -239,11 +244,6 @@ LinkRequest McaClearRequest(SharedState& s, Form& f)
 void McaClearClick(SharedState& s, Form& f)
 {
     RunInline(McaClearRequest(s, f));
-}
-
-void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read)
-{
-    takeMcaTick(s, f, read, nullptr);
 }
 
 namespace {

@@ -37,19 +37,12 @@ void McaStopPress(Form& f);
 LinkRequest McaStopRequest(SharedState& s, Form& f);
 LinkRequest McaClearRequest(SharedState& s, Form& f);
 // An MCA tick: Timer1 stays off while its read is out; when the read comes
-// back the rest of the tick runs (TakeMcaPoll). The scan branch runs whole here.
+// back the rest of the tick runs. The scan branch runs whole here.
 LinkRequest Timer1Request(SharedState& s, Form& f);
 
-// One tick of the poll loop: the MCA branch (ReadMcaPoll, then TakeMcaPoll) or
+// One tick of the poll loop: the MCA branch (ReadMcaPoll, then the rest) or
 // the scan branch (passes and the profile plot), chosen by AcquisitionMode.
 void Timer1Timer(SharedState& s, Form& f);
-
-// The rest of an MCA tick once its read is in: a lost link ends polling with
-// a message; a read whose elapsed time or total went back without a Clear from
-// here is not taken; otherwise spectrum, status, view mirroring, times and rate
-// (from the analyser's total) and the redraw. It never ends the run: the end
-// is read on the link, by the tick whose read finds the preset reached.
-void TakeMcaPoll(SharedState& s, Form& f, const McaPollRead& read);
 
 // Window, cursor (when `takeCursor`) and full-scale step from StatusBlock, with
 // Label1..Label3; a step outside the ladder is held at its ends.

@@ -42,18 +42,13 @@ QLineEdit* edit(QWidget* parent, const char* name, const char* text, QRect geome
     return e;
 }
 
-} // namespace
-
-TXMCA1SetUp::TXMCA1SetUp(McaSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+// The memory sizes, one radio button each, the group's ids their channel counts.
+QButtonGroup* memoryChoice(QDialog* dialog)
 {
-    setObjectName(QStringLiteral("XMCA1SetUp"));
-    setWindowTitle(QStringLiteral("RERO1 SetUp"));
-    setFixedSize(396, 179);
-
-    auto* frame = new QGroupBox(QStringLiteral("McaMemory"), this);
+    auto* frame = new QGroupBox(QStringLiteral("McaMemory"), dialog);
     frame->setObjectName(QStringLiteral("McaMemory"));
     frame->setGeometry(8, 4, 96, 168);
-    McaMemory_ = new QButtonGroup(this);
+    auto* group = new QButtonGroup(dialog);
     const struct {
         const char* name;
         const char* caption;
@@ -68,9 +63,21 @@ TXMCA1SetUp::TXMCA1SetUp(McaSettings& settings, QWidget* parent) : QDialog(paren
         auto* b = new QRadioButton(QString::fromLatin1(r.caption), frame);
         b->setObjectName(QString::fromLatin1(r.name));
         b->setGeometry(10, y, 80, 24);
-        McaMemory_->addButton(b, r.channels);
+        group->addButton(b, r.channels);
         y += 28;
     }
+    return group;
+}
+
+} // namespace
+
+TXMCA1SetUp::TXMCA1SetUp(McaSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+{
+    setObjectName(QStringLiteral("XMCA1SetUp"));
+    setWindowTitle(QStringLiteral("RERO1 SetUp"));
+    setFixedSize(396, 179);
+
+    McaMemory_ = memoryChoice(this);
 
     QFont big = font();
     big.setPixelSize(15);

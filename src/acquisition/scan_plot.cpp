@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "display/plot.h"
@@ -39,17 +40,12 @@ void ProfileRows(const StatusBlock& status, std::int32_t first, std::int32_t las
     }
 }
 
-void DrawScanProfile(SharedState& s)
+namespace {
+
+// Across the top: pass preset, time into the pass, full scale when linear,
+// the last pass's rate, the counts so far and the comment.
+void drawScanReadout(const SharedState& s, Canvas& plot)
 {
-    PlotSurfaces& surf = s.surfaces;
-    Canvas& plot = surf.PlotImage;
-    const int W = plot.width();
-    const int H = plot.height();
-    auto& top = surf.TraceTop;
-
-    ProfileRows(s.StatusBlock, s.DisplayWindow.first, s.DisplayWindow.last, W, H, top);
-    plot.CopyRect(Rect{0, 0, W, H}, surf.PlotBackground, Rect{0, 0, W, H});
-
     plot.setFontColor(clAqua);
     TextOutRight(plot, 175, 5, Format("%8.1f", s.ScanSettings.scanPreset * 0.1));
     TextOutRight(plot, 175, 18, Format("%8.1f", s.StatusBlock.elapsed() * 0.01));
@@ -67,21 +63,24 @@ void DrawScanProfile(SharedState& s)
     if (s.Acquiring == 1)
         plot.TextOut(50, 5, "* ACQ *");
     plot.TextOut(50, 18, headerText(s.WorkingHeader.comment));
+}
 
-    // Region marks and the cursor take their window from the analyser's status.
-    const std::int32_t wf = s.StatusBlock.windowFirst();
-    const std::int64_t n2 = static_cast<std::int64_t>(s.StatusBlock.windowLast()) - wf + 1;
-    const std::int64_t s2 = n2 / W;
-    const std::int64_t z2 = (s2 == 0 && n2 > 0) ? W / n2 : 0;
+// Each region that is on, filled under the profile and named over its
+// highest column; `perColumn` channels a column from channel `wf` on.
+void drawScanRegions(const SharedState& s, Canvas& plot, std::span<const std::int32_t> top, std::int32_t wf,
+                     std::int64_t perColumn)
+{
+    const int W = plot.width();
+    const int H = plot.height();
     for (int e = 0; e < 8; ++e) {
         const RoiEntry& r = s.RoiTable[static_cast<std::size_t>(e)];
         if (r.on != 1)
             continue;
         plot.setPenColor(static_cast<Color>(r.color) & 0xFFFFFFu);
-        if (s2 <= 0)
+        if (perColumn <= 0)
             continue;
-        std::int64_t x0 = (std::int64_t{r.lowCh} - wf) / s2;
-        const std::int64_t x1 = (std::int64_t{r.highCh} - wf) / s2;
+        std::int64_t x0 = (std::int64_t{r.lowCh} - wf) / perColumn;
+        const std::int64_t x1 = (std::int64_t{r.highCh} - wf) / perColumn;
         if (!(x1 > 0 && x1 < W))
             continue;
         x0 = std::max<std::int64_t>(x0, 0);
@@ -99,6 +98,28 @@ void DrawScanProfile(SharedState& s)
         plot.setFontColor(static_cast<Color>(r.color) & 0xFFFFFFu);
         plot.TextOut(bestX - 6, bestRow - 18, r.name.substr(0, 2));
     }
+}
+
+} // namespace
+
+void DrawScanProfile(SharedState& s)
+{
+    PlotSurfaces& surf = s.surfaces;
+    Canvas& plot = surf.PlotImage;
+    const int W = plot.width();
+    const int H = plot.height();
+    auto& top = surf.TraceTop;
+
+    ProfileRows(s.StatusBlock, s.DisplayWindow.first, s.DisplayWindow.last, W, H, top);
+    plot.CopyRect(Rect{0, 0, W, H}, surf.PlotBackground, Rect{0, 0, W, H});
+    drawScanReadout(s, plot);
+
+    // Region marks and the cursor take their window from the analyser's status.
+    const std::int32_t wf = s.StatusBlock.windowFirst();
+    const std::int64_t n2 = static_cast<std::int64_t>(s.StatusBlock.windowLast()) - wf + 1;
+    const std::int64_t s2 = n2 / W;
+    const std::int64_t z2 = (s2 == 0 && n2 > 0) ? W / n2 : 0;
+    drawScanRegions(s, plot, top, wf, s2);
 
     plot.setPenColor(clLime);
     plot.MoveTo(0, H - 1);

@@ -38,6 +38,72 @@ const std::vector<ActivityPoint>& ActivityPlot::series() const
     return series_.empty() ? none : series_.front().points;
 }
 
+namespace {
+
+// Where values and times go in the plot's area.
+struct PlotScale {
+    QRect area;
+    double yLow = 0, yHigh = 0, tLow = 0, tHigh = 0;
+
+    double x(double t) const { return area.left() + (t - tLow) / (tHigh - tLow) * area.width(); }
+    double y(double v) const { return area.bottom() - (v - yLow) / (yHigh - yLow) * area.height(); }
+};
+
+PlotScale scaleFor(const std::vector<ActivityPoint>& points, const QRect& area)
+{
+    PlotScale sc;
+    sc.area = area;
+    // The y range holds every interval and zero, so a result near the
+    // decision threshold is seen against nothing.
+    for (const ActivityPoint& p : points) {
+        sc.yLow = std::min({sc.yLow, p.low, p.activity});
+        sc.yHigh = std::max({sc.yHigh, p.high, p.activity});
+    }
+    if (sc.yHigh - sc.yLow <= 0)
+        sc.yHigh = sc.yLow + 1;
+    sc.yHigh += 0.05 * (sc.yHigh - sc.yLow);
+    // One measurement, or several at the same time, sit in the middle.
+    sc.tLow = static_cast<double>(points.front().utcMs);
+    sc.tHigh = static_cast<double>(points.back().utcMs);
+    if (sc.tHigh <= sc.tLow) {
+        sc.tLow -= 86400e3;
+        sc.tHigh += 86400e3;
+    }
+    const double pad = 0.04 * (sc.tHigh - sc.tLow);
+    sc.tLow -= pad;
+    sc.tHigh += pad;
+    return sc;
+}
+
+// Grid lines with their values, the zero line under a negative range, and
+// the first and last dates under the area.
+void drawAxes(QPainter& painter, const PlotScale& sc, const QRect& area, std::int64_t firstMs, std::int64_t lastMs)
+{
+    const QFontMetrics fm = painter.fontMetrics();
+    for (int i = 0; i <= 4; ++i) {
+        const double v = sc.yLow + (sc.yHigh - sc.yLow) * i / 4;
+        const double py = sc.y(v);
+        painter.setPen(QColor(220, 220, 220));
+        painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, py - fm.height() / 2.0, area.left() - 4, fm.height()), Qt::AlignRight,
+                         QString::number(v, 'g', 3));
+    }
+    if (sc.yLow < 0) {
+        painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+        painter.drawLine(QPointF(area.left(), sc.y(0)), QPointF(area.right(), sc.y(0)));
+    }
+    painter.setPen(Qt::black);
+    const auto dateOf = [](std::int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().toString("yyyy-MM-dd");
+    };
+    const int textY = area.bottom() + 4;
+    painter.drawText(QRect(area.left(), textY, area.width(), fm.height()), Qt::AlignLeft, dateOf(firstMs));
+    painter.drawText(QRect(area.left(), textY, area.width(), fm.height()), Qt::AlignRight, dateOf(lastMs));
+}
+
+} // namespace
+
 void ActivityPlot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -47,58 +113,17 @@ void ActivityPlot::paintEvent(QPaintEvent*)
     painter.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter, QString::fromStdString(title_));
     const QRect area(70, fm.height() + 8, std::max(10, width() - 90), std::max(10, height() - 2 * fm.height() - 20));
     painter.drawRect(area);
-    std::vector<const ActivityPoint*> all;
+    // Every series on one scale, the points of all of them oldest first.
+    std::vector<ActivityPoint> all;
     for (const PlotSeries& series : series_)
-        for (const ActivityPoint& p : series.points)
-            all.push_back(&p);
+        all.insert(all.end(), series.points.begin(), series.points.end());
     if (all.empty())
         return;
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ActivityPoint& a, const ActivityPoint& b) { return a.utcMs < b.utcMs; });
 
-    // The y range holds every interval and zero, so a result near the
-    // decision threshold is seen against nothing.
-    double yLow = 0, yHigh = 0;
-    double tLow = static_cast<double>(all.front()->utcMs), tHigh = tLow;
-    for (const ActivityPoint* p : all) {
-        yLow = std::min({yLow, p->low, p->activity});
-        yHigh = std::max({yHigh, p->high, p->activity});
-        tLow = std::min(tLow, static_cast<double>(p->utcMs));
-        tHigh = std::max(tHigh, static_cast<double>(p->utcMs));
-    }
-    const auto first = static_cast<std::int64_t>(tLow), last = static_cast<std::int64_t>(tHigh);
-    if (yHigh - yLow <= 0)
-        yHigh = yLow + 1;
-    yHigh += 0.05 * (yHigh - yLow);
-    // One measurement, or several at the same time, sit in the middle.
-    if (tHigh <= tLow) {
-        tLow -= 86400e3;
-        tHigh += 86400e3;
-    }
-    const double pad = 0.04 * (tHigh - tLow);
-    tLow -= pad;
-    tHigh += pad;
-    auto x = [&](double t) { return area.left() + (t - tLow) / (tHigh - tLow) * area.width(); };
-    auto y = [&](double v) { return area.bottom() - (v - yLow) / (yHigh - yLow) * area.height(); };
-
-    for (int i = 0; i <= 4; ++i) {
-        const double v = yLow + (yHigh - yLow) * i / 4;
-        const double py = y(v);
-        painter.setPen(QColor(220, 220, 220));
-        painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, py - fm.height() / 2.0, area.left() - 4, fm.height()), Qt::AlignRight,
-                         QString::number(v, 'g', 3));
-    }
-    if (yLow < 0) {
-        painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-        painter.drawLine(QPointF(area.left(), y(0)), QPointF(area.right(), y(0)));
-    }
-    painter.setPen(Qt::black);
-    const auto dateOf = [](std::int64_t ms) {
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().toString("yyyy-MM-dd");
-    };
-    const int textY = area.bottom() + 4;
-    painter.drawText(QRect(area.left(), textY, area.width(), fm.height()), Qt::AlignLeft, dateOf(first));
-    painter.drawText(QRect(area.left(), textY, area.width(), fm.height()), Qt::AlignRight, dateOf(last));
+    const PlotScale sc = scaleFor(all, area);
+    drawAxes(painter, sc, area, all.front().utcMs, all.back().utcMs);
 
     int legendX = area.left() + 8;
     for (const PlotSeries& series : series_) {
@@ -107,17 +132,17 @@ void ActivityPlot::paintEvent(QPaintEvent*)
         painter.setBrush(colour);
         for (std::size_t i = 0; i < series.points.size(); ++i) {
             const ActivityPoint& p = series.points[i];
-            const double px = x(static_cast<double>(p.utcMs));
+            const double px = sc.x(static_cast<double>(p.utcMs));
             if (series.joined && i > 0)
                 painter.drawLine(
-                    QPointF(x(static_cast<double>(series.points[i - 1].utcMs)), y(series.points[i - 1].activity)),
-                    QPointF(px, y(p.activity)));
+                    QPointF(sc.x(static_cast<double>(series.points[i - 1].utcMs)), sc.y(series.points[i - 1].activity)),
+                    QPointF(px, sc.y(p.activity)));
             if (p.high > p.low) {
-                painter.drawLine(QPointF(px, y(p.low)), QPointF(px, y(p.high)));
-                painter.drawLine(QPointF(px - 4, y(p.low)), QPointF(px + 4, y(p.low)));
-                painter.drawLine(QPointF(px - 4, y(p.high)), QPointF(px + 4, y(p.high)));
+                painter.drawLine(QPointF(px, sc.y(p.low)), QPointF(px, sc.y(p.high)));
+                painter.drawLine(QPointF(px - 4, sc.y(p.low)), QPointF(px + 4, sc.y(p.low)));
+                painter.drawLine(QPointF(px - 4, sc.y(p.high)), QPointF(px + 4, sc.y(p.high)));
             }
-            painter.drawEllipse(QPointF(px, y(p.activity)), 3.5, 3.5);
+            painter.drawEllipse(QPointF(px, sc.y(p.activity)), 3.5, 3.5);
         }
         if (!series.name.empty()) {
             const QString name = QString::fromStdString(series.name);

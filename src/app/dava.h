@@ -85,9 +85,9 @@ class TForm1 : public QMainWindow {
     };
 
     void buildControls(QWidget* client);
+    // What the layout table leaves: connections, lists and starting pages.
+    void finishControls(QWidget* client);
     void buildMenu();
-    void buildRoiPage(QWidget* page);
-    void buildCalibPage(QWidget* page);
     void layoutPlotLabels();
     void scrolled(ScrollCode code);
     QAction* menuItem(QMenu* menu, const char* name, const char* caption);

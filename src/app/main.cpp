@@ -145,6 +145,30 @@ int analyze(char** argv, const detkit::Options& options, const detkit::RegisterO
         options, [&](const detkit::AnalyzeRequest& r) { return detkit::analyzeAndRecordCommand(r, where); }));
 }
 
+// The window, until it closes. QApplication keeps a reference to `argc`:
+// both live until it is gone.
+int runWindow(int argc, char** argv, const detkit::Options& options)
+{
+    using namespace detkit;
+    QApplication app(argc, argv);
+    // Qt takes the C locale from the environment; numbers on screen, in the
+    // analyser's commands and in typed fields always use '.', whatever it says.
+    std::setlocale(LC_NUMERIC, "C");
+    int code = 0;
+    try {
+        QSettings settings(kSettingsOrganization, kSettingsApplication);
+        Program program(options, loadRecoverySettings(settings));
+        program.window().show();
+        program.afterShow();
+        code = app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, kProgramName, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, kProgramName, QString());
+    }
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -205,21 +229,5 @@ int main(int argc, char** argv)
         return detkit::printCommandOutput(detkit::makeCalibrationFromOptions(options, today));
     }
 
-    QApplication app(argc, argv);
-    // Qt takes the C locale from the environment; numbers on screen, in the
-    // analyser's commands and in typed fields always use '.', whatever it says.
-    std::setlocale(LC_NUMERIC, "C");
-    int code = 0;
-    try {
-        QSettings settings(kSettingsOrganization, kSettingsApplication);
-        Program program(options, loadRecoverySettings(settings));
-        program.window().show();
-        program.afterShow();
-        code = app.exec();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, kProgramName, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        QMessageBox::critical(nullptr, kProgramName, QString());
-    }
-    return code;
+    return runWindow(argc, argv, options);
 }

@@ -39,28 +39,6 @@ std::string checkMeasureOptions(const Options& o)
     return o.output.empty() ? "--measure needs --output FILE.dat" : std::string();
 }
 
-// --report-pdf SPECTRUM.dat OUT.pdf: both names, neither empty.
-std::string takeReportPdf(const std::vector<std::string>& args, std::size_t& i, Options& o)
-{
-    if (i + 2 < args.size()) {
-        o.reportPdfIn = args[++i];
-        o.reportPdfOut = args[++i];
-    }
-    return o.reportPdfIn.empty() || o.reportPdfOut.empty() ? "--report-pdf needs a spectrum file and a PDF file"
-                                                           : std::string();
-}
-
-// --analyze SAMPLE BACKGROUND: both names, neither empty.
-std::string takeAnalyze(const std::vector<std::string>& args, std::size_t& i, Options& o)
-{
-    if (i + 2 < args.size()) {
-        o.analyzeSample = args[++i];
-        o.analyzeBackground = args[++i];
-    }
-    return o.analyzeSample.empty() || o.analyzeBackground.empty() ? "--analyze needs two files, SAMPLE and BACKGROUND"
-                                                                  : std::string();
-}
-
 bool isAnalyzeDetailOption(const std::string& a)
 {
     return a == "--json" || a == "--mass" || a == "--limit" || a == "--interference" || a == "--max-background-age" ||
@@ -167,117 +145,167 @@ std::string takeAnalyzeDetail(const std::vector<std::string>& args, std::size_t&
     return {};
 }
 
+// Options that only switch something on.
+constexpr struct {
+    const char* name;
+    bool Options::*flag;
+} kFlags[] = {{"--help", &Options::help},
+              {"-h", &Options::help},
+              {"--version", &Options::version},
+              {"--simulate", &Options::simulate},
+              {"--simulate=fast", &Options::simulate},
+              {"--autostart", &Options::autostart},
+              {"--calculate", &Options::calculate},
+              {"--recalc", &Options::recalc}};
+
+// Options with one value, kept as typed; some may not be given an empty one.
+constexpr struct {
+    const char* name;
+    std::string Options::*value;
+    bool nonEmpty;
+} kValues[] = {{"--screenshot", &Options::screenshot, false},
+               {"--read", &Options::screenshotRead, true},
+               {"--background", &Options::screenshotBackground, true},
+               {"--info", &Options::info, false},
+               {"--to", &Options::convertTo, false},
+               {"--measure", &Options::measure, false},
+               {"--output", &Options::output, false}};
+
+// Options with two names, neither of which may be empty (an empty one would
+// start the window instead).
+constexpr struct {
+    const char* name;
+    std::string Options::*first;
+    std::string Options::*second;
+    const char* error;
+} kPairs[] = {{"--convert", &Options::convertIn, &Options::convertOut, "--convert needs two files, IN and OUT"},
+              {"--export-ascii", &Options::exportAsciiIn, &Options::exportAsciiOut,
+               "--export-ascii needs a spectrum file and a text file"},
+              {"--report-pdf", &Options::reportPdfIn, &Options::reportPdfOut,
+               "--report-pdf needs a spectrum file and a PDF file"},
+              {"--analyze", &Options::analyzeSample, &Options::analyzeBackground,
+               "--analyze needs two files, SAMPLE and BACKGROUND"}};
+
+// --after-ms N: a whole number of milliseconds, not negative.
+std::string takeAfterMs(const std::string& text, Options& o)
+{
+    try {
+        o.afterMs = StrToInt(text);
+    } catch (const ConversionError&) {
+        return "--after-ms needs a whole number of milliseconds, not '" + text + "'";
+    }
+    return o.afterMs < 0 ? "--after-ms cannot be negative" : std::string();
+}
+
+// --comment TEXT and --sample-id TEXT: what the file header holds of them.
+std::string takeHeaderText(const std::string& a, const std::string& text, Options& o)
+{
+    (a == "--comment" ? o.comment : o.sampleId) = text;
+    return text.size() > kHeaderTextMax ? a + " holds at most 31 characters" : std::string();
+}
+
+// The options of the flag, value and pair tables; false for any other.
+bool takeTabledOption(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    const std::string& a = args[i];
+    for (const auto& f : kFlags)
+        if (a == f.name) {
+            o.*f.flag = true;
+            return true;
+        }
+    for (const auto& v : kValues)
+        if (a == v.name) {
+            if (i + 1 < args.size() && !(v.nonEmpty && args[i + 1].empty()))
+                o.*v.value = args[++i];
+            else
+                o.error = a + " needs a value";
+            return true;
+        }
+    for (const auto& p : kPairs)
+        if (a == p.name) {
+            if (i + 2 < args.size()) {
+                o.*p.first = args[++i];
+                o.*p.second = args[++i];
+            }
+            if ((o.*p.first).empty() || (o.*p.second).empty())
+                o.error = p.error;
+            return true;
+        }
+    return false;
+}
+
+// One option at args[i], i moved past its values; an error in o.error.
+void takeOption(const std::vector<std::string>& args, std::size_t& i, Options& o)
+{
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (takeTabledOption(args, i, o))
+        return;
+    if (a == "--simulate=ft232r") {
+        o.simulate = true;
+        o.simulateUsb = true;
+    } else if (a == "--make-reference") {
+        o.error = takeMakeReference(args, i, o);
+    } else if (a == "--u-series" || a == "--th-series" || a == "--container") {
+        o.error = takeReferenceDetail(args, i, o);
+    } else if (isCalibrationOption(a)) {
+        o.error = takeCalibrationOption(args, i, o);
+    } else if (isAnalyzeDetailOption(a)) {
+        o.error = takeAnalyzeDetail(args, i, o);
+    } else if ((a == "--after-ms" || isMeasureOption(a)) && !hasValue) {
+        o.error = a + " needs a value";
+    } else if (a == "--after-ms") {
+        o.error = takeAfterMs(args[++i], o);
+    } else if (a == "--channels") {
+        o.error = parseChannels(args[++i], o.channels);
+    } else if (a == "--comment" || a == "--sample-id") {
+        o.error = takeHeaderText(a, args[++i], o);
+    } else {
+        o.error = "unknown option '" + a + "'";
+    }
+}
+
+// Options that belong to another one, given without it.
+std::string checkCombinations(const Options& o)
+{
+    if (std::string e = checkMeasureOptions(o); !e.empty())
+        return e;
+    if (!o.convertTo.empty() && o.convertIn.empty())
+        return "--to goes with --convert";
+    if ((!o.screenshotRead.empty() || !o.screenshotBackground.empty() || o.calculate) && o.screenshot.empty())
+        return "--read, --background and --calculate go with --screenshot";
+    if (o.recalc && o.analyzeSample.empty() && !o.calculate)
+        return "--recalc goes with --analyze or --screenshot --calculate";
+    const bool analyze = !o.analyzeSample.empty();
+    if ((o.json || !o.mass.empty() || !o.limit.empty()) && !analyze)
+        return "--json, --mass and --limit go with --analyze";
+    if ((!o.interference.empty() || !o.maxBackgroundAge.empty() || !o.releaseDate.empty() || !o.releaseRatio.empty()) &&
+        !analyze)
+        return "--interference, --max-background-age, --release-date and --release-ratio go with --analyze";
+    if ((!o.calibration.empty() || !o.maxCalibrationAge.empty()) && !analyze)
+        return "--calibration and --max-calibration-age go with --analyze";
+    if (std::string e = checkCalibrationOptions(o); !e.empty())
+        return e;
+    if ((!o.uSeries.empty() || !o.thSeries.empty()) && o.referenceK40.empty())
+        return "--u-series and --th-series go with --make-reference";
+    if (o.container && o.referenceK40.empty() && o.calibrationBackground.empty())
+        return "--container goes with --make-reference or --make-calibration";
+    return {};
+}
+
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--simulate" || a == "--simulate=fast") {
-            o.simulate = true;
-        } else if (a == "--simulate=ft232r") {
-            o.simulate = true;
-            o.simulateUsb = true;
-        } else if (a == "--autostart") {
-            o.autostart = true;
-        } else if (a == "--screenshot" && hasValue) {
-            o.screenshot = args[++i];
-        } else if (a == "--after-ms" && hasValue) {
-            try {
-                o.afterMs = StrToInt(args[++i]);
-            } catch (const ConversionError&) {
-                o.error = "--after-ms needs a whole number of milliseconds, not '" + args[i] + "'";
-            }
-            if (o.error.empty() && o.afterMs < 0)
-                o.error = "--after-ms cannot be negative";
-        } else if ((a == "--read" || a == "--background") && hasValue && !args[i + 1].empty()) {
-            (a == "--read" ? o.screenshotRead : o.screenshotBackground) = args[++i];
-        } else if (a == "--calculate") {
-            o.calculate = true;
-        } else if (a == "--info" && hasValue) {
-            o.info = args[++i];
-        } else if (a == "--convert") {
-            if (i + 2 < args.size()) {
-                o.convertIn = args[++i];
-                o.convertOut = args[++i];
-            }
-            if (o.convertIn.empty() || o.convertOut.empty())
-                o.error = "--convert needs two files, IN and OUT";
-        } else if (a == "--analyze") {
-            o.error = takeAnalyze(args, i, o);
-        } else if (a == "--make-reference") {
-            o.error = takeMakeReference(args, i, o);
-        } else if (a == "--u-series" || a == "--th-series" || a == "--container") {
-            o.error = takeReferenceDetail(args, i, o);
-        } else if (isCalibrationOption(a)) {
-            o.error = takeCalibrationOption(args, i, o);
-        } else if (a == "--recalc") {
-            o.recalc = true;
-        } else if (isAnalyzeDetailOption(a)) {
-            o.error = takeAnalyzeDetail(args, i, o);
-        } else if (a == "--to" && hasValue) {
-            o.convertTo = args[++i];
-        } else if (a == "--export-ascii") {
-            if (i + 2 < args.size()) {
-                o.exportAsciiIn = args[++i];
-                o.exportAsciiOut = args[++i];
-            }
-            // An empty name would start the window instead.
-            if (o.exportAsciiIn.empty() || o.exportAsciiOut.empty())
-                o.error = "--export-ascii needs a spectrum file and a text file";
-        } else if (a == "--report-pdf") {
-            o.error = takeReportPdf(args, i, o);
-        } else if (a == "--measure" && hasValue) {
-            o.measure = args[++i];
-        } else if (a == "--output" && hasValue) {
-            o.output = args[++i];
-        } else if (a == "--channels" && hasValue) {
-            o.error = parseChannels(args[++i], o.channels);
-        } else if ((a == "--comment" || a == "--sample-id") && hasValue) {
-            (a == "--comment" ? o.comment : o.sampleId) = args[++i];
-            if (args[i].size() > kHeaderTextMax)
-                o.error = a + " holds at most 31 characters";
-        } else if (a == "--screenshot" || a == "--after-ms" || a == "--info" || isMeasureOption(a) || a == "--to" ||
-                   a == "--read" || a == "--background") {
-            o.error = a + " needs a value";
-        } else {
-            o.error = "unknown option '" + a + "'";
-        }
-        if (!o.error.empty())
-            break;
-    }
+    for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i)
+        takeOption(args, i, o);
     if (o.error.empty())
-        o.error = checkMeasureOptions(o);
-    if (o.error.empty() && !o.convertTo.empty() && o.convertIn.empty())
-        o.error = "--to goes with --convert";
-    if (o.error.empty() && (!o.screenshotRead.empty() || !o.screenshotBackground.empty() || o.calculate) &&
-        o.screenshot.empty())
-        o.error = "--read, --background and --calculate go with --screenshot";
-    if (o.error.empty() && o.recalc && o.analyzeSample.empty() && !o.calculate)
-        o.error = "--recalc goes with --analyze or --screenshot --calculate";
-    if (o.error.empty() && (o.json || !o.mass.empty() || !o.limit.empty()) && o.analyzeSample.empty())
-        o.error = "--json, --mass and --limit go with --analyze";
-    if (o.error.empty() &&
-        (!o.interference.empty() || !o.maxBackgroundAge.empty() || !o.releaseDate.empty() || !o.releaseRatio.empty()) &&
-        o.analyzeSample.empty())
-        o.error = "--interference, --max-background-age, --release-date and --release-ratio go with --analyze";
-    if (o.error.empty() && (!o.calibration.empty() || !o.maxCalibrationAge.empty()) && o.analyzeSample.empty())
-        o.error = "--calibration and --max-calibration-age go with --analyze";
-    if (o.error.empty())
-        o.error = checkCalibrationOptions(o);
-    if (o.error.empty() && (!o.uSeries.empty() || !o.thSeries.empty()) && o.referenceK40.empty())
-        o.error = "--u-series and --th-series go with --make-reference";
-    if (o.error.empty() && o.container && o.referenceK40.empty() && o.calibrationBackground.empty())
-        o.error = "--container goes with --make-reference or --make-calibration";
+        o.error = checkCombinations(o);
     return o;
 }
 
+// One string, the help as printed: long because the help is, not the logic.
 std::string usageText()
 {
     return "Usage: detkit [options]\n"

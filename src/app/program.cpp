@@ -87,7 +87,8 @@ Program::~Program()
     linkThread_.reset();
 }
 
-void Program::wireHandlers()
+// The controls whose commands go out on the link, in turn with the ticks.
+void Program::wireAnalyserControls()
 {
     SharedState& s = *state_;
     Form& f = form_;
@@ -122,6 +123,15 @@ void Program::wireHandlers()
     w.onClick("UpDown1Down", [&link] {
         link.submit([](SharedState& ls, Form& lf) { return UpDown1Request(ls, lf, UpDownButton::btPrev); });
     });
+}
+
+void Program::wireHandlers()
+{
+    SharedState& s = *state_;
+    Form& f = form_;
+    TForm1& w = *window_;
+    LinkSession& link = *link_;
+    wireAnalyserControls();
     w.onClick("Read1", [&s, &f] { Read1Click(s, f); });
     w.onClick("Write1", [this, &s, &f] {
         Write1Click(s, f);

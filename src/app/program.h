@@ -35,6 +35,7 @@ class Program {
 
   private:
     void wireHandlers();
+    void wireAnalyserControls();
     void wireAnalysis();
     void wirePrintButtons();
     // Window, cursor, regions, calibration and FWHM controls.

@@ -2,8 +2,8 @@
 #pragma once
 // What one MCA poll tick reads from the analyser, as one request: the spectrum,
 // then the status block. It touches nothing of SharedState, so the read can run
-// where the link runs and its result be taken on the UI thread
-// (TakeMcaPoll in acquisition).
+// where the link runs and its result be taken on the UI thread (by the
+// acquisition's tick).
 
 #include "device/exchange.h"
 #include "state/shared_state.h"

@@ -141,10 +141,10 @@ int StopAcquisition(SharedState& s, Form& f)
 
 int ClearMca(SharedState& s)
 {
-    return TakeClearMca(s, CommandExchange(s, kClearMcaCommand));
+    return TakeClear(s, CommandExchange(s, kClearMcaCommand));
 }
 
-int TakeClearMca(SharedState& s, ExchangeResult r)
+int TakeClear(SharedState& s, ExchangeResult r)
 {
     if (r == ExchangeResult::acknowledged) {
         std::ranges::fill(channelsInUse(s), 0);
@@ -156,16 +156,7 @@ int TakeClearMca(SharedState& s, ExchangeResult r)
 int ClearScan(SharedState& s)
 {
     s.ScanCount = 0;
-    return TakeClearScan(s, CommandExchange(s, kClearScanCommand));
-}
-
-int TakeClearScan(SharedState& s, ExchangeResult r)
-{
-    if (r == ExchangeResult::acknowledged) {
-        std::ranges::fill(channelsInUse(s), 0);
-        restartProgress(s);
-    }
-    return acknowledged(r);
+    return TakeClear(s, CommandExchange(s, kClearScanCommand));
 }
 
 int SendPreset(SharedState& s, Form& f, int presetTime)

@@ -64,11 +64,11 @@ ExchangeResult TakeStop(SharedState& s, Form& f, ExchangeResult r);
 // "$C;": acknowledged: channels 0 .. ChannelCount - 1 of LiveSpectrum cleared,
 // and the analyser's progress counts from zero again.
 int ClearMca(SharedState& s);
-// What ClearMca does with the analyser's answer.
-int TakeClearMca(SharedState& s, ExchangeResult r);
+// What ClearMca and ClearScan do with the analyser's answer: the memory is
+// cleared the same way in both modes.
+int TakeClear(SharedState& s, ExchangeResult r);
 // "$CX;": ScanCount := 0 first; acknowledged: as ClearMca.
 int ClearScan(SharedState& s);
-int TakeClearScan(SharedState& s, ExchangeResult r);
 // "$P" n ";" with n in 0.1 s; the command is shown in Edit1 before it is sent.
 int SendPreset(SharedState& s, Form& f, int presetTime);
 // "$M4;" .. "$M32;"; 256 channels send "$M4;" (512, read in pairs). Any other

@@ -56,6 +56,29 @@ template <class W> W* inert(W* w)
     return w;
 }
 
+// The mapping group, shown as on the form; only "Save Spectrum Data" does
+// anything. Gives that box, and the file name field in `edit3`.
+QCheckBox* buildMapping(QWidget* parent, QLineEdit*& edit3)
+{
+    QGroupBox* mapping = group(parent, "XrayMapPara", "Elements Mapping", QRect(8, 122, 356, 124));
+    auto* saveRaw = make<QCheckBox>(mapping, "SaveRawData", QRect(10, 20, 150, 20), "Save Spectrum Data");
+    edit3 = inert(make<QLineEdit>(mapping, "Edit3", QRect(164, 19, 182, 22), "File Name"));
+    make<QCheckBox>(mapping, "ElementMapON", QRect(10, 46, 150, 20), "X-ray Mapping ON");
+    label(mapping, "X :", 164, 49);
+    inert(make<QLineEdit>(mapping, "XMapSize", QRect(182, 45, 44, 22), "100"));
+    label(mapping, "Y :", 234, 49);
+    inert(make<QLineEdit>(mapping, "YMapSize", QRect(252, 45, 44, 22), "100"));
+    label(mapping, "Pixs", 302, 49);
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray name = "MapROI" + QByteArray::number(i + 1);
+        const QByteArray caption = "ROI #" + QByteArray::number(i + 1);
+        const QRect at(10 + (i % 4) * 86, 74 + (i / 4) * 24, 80, 20);
+        inert(make<QCheckBox>(mapping, name.constData(), at, caption.constData()));
+    }
+
+    return saveRaw;
+}
+
 } // namespace
 
 TSXFMSetUp::TSXFMSetUp(ScanSettings& settings, Dialogs& dialogs, QWidget* parent)
@@ -91,21 +114,7 @@ TSXFMSetUp::TSXFMSetUp(ScanSettings& settings, Dialogs& dialogs, QWidget* parent
     label(timers, "[ Unit : msec]", 74, 74);
     inert(make<QCheckBox>(timers, "ScanSkipOption", QRect(8, 92, 192, 20), "Skip Blank[ Ref.ROI # 0 ]"));
 
-    QGroupBox* mapping = group(this, "XrayMapPara", "Elements Mapping", QRect(8, 122, 356, 124));
-    auto* saveRaw = make<QCheckBox>(mapping, "SaveRawData", QRect(10, 20, 150, 20), "Save Spectrum Data");
-    Edit3_ = inert(make<QLineEdit>(mapping, "Edit3", QRect(164, 19, 182, 22), "File Name"));
-    make<QCheckBox>(mapping, "ElementMapON", QRect(10, 46, 150, 20), "X-ray Mapping ON");
-    label(mapping, "X :", 164, 49);
-    inert(make<QLineEdit>(mapping, "XMapSize", QRect(182, 45, 44, 22), "100"));
-    label(mapping, "Y :", 234, 49);
-    inert(make<QLineEdit>(mapping, "YMapSize", QRect(252, 45, 44, 22), "100"));
-    label(mapping, "Pixs", 302, 49);
-    for (int i = 0; i < 8; ++i) {
-        const QByteArray name = "MapROI" + QByteArray::number(i + 1);
-        const QByteArray caption = "ROI #" + QByteArray::number(i + 1);
-        const QRect at(10 + (i % 4) * 86, 74 + (i / 4) * 24, 80, 20);
-        inert(make<QCheckBox>(mapping, name.constData(), at, caption.constData()));
-    }
+    QCheckBox* saveRaw = buildMapping(this, Edit3_);
 
     auto* panel = make<QFrame>(this, "DlgPanel", QRect(8, 252, 356, 58));
     panel->setFrameShape(QFrame::StyledPanel);

@@ -66,7 +66,7 @@ LinkRequest VireClearRequest(SharedState& s, Form& f)
 {
     s.ScanCount = 0;
     return CommandRequest(s, std::string(kClearScanCommand), [&s, &f](ExchangeResult r) {
-        TakeClearScan(s, r);
+        TakeClear(s, r);
         ShowCommandOutcome(f, r, kClearErrorMessage, kClearedMessage);
         f.Edit4.text = std::to_string(s.ScanCount);
         PaintBox1Paint(s, f);

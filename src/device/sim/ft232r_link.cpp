@@ -52,7 +52,7 @@ class Ft232rLink::Port final : public FtdiPort {
     int purgeTransmit() override { return control(FtdiCall::purgeTransmit, "FTDI purge of TX buffer failed") ? 0 : -1; }
     int writeData(std::span<const std::uint8_t> bytes) override
     {
-        if (link_.takeFault(FtdiCall::write) || !link_.attached(generation_))
+        if (link_.faults_.take(FtdiCall::write) || !link_.attached(generation_))
             return fail(kNoDevice, "usb bulk write failed");
         link_.nextFrame(); // the command leaves in the next USB frame
         std::size_t written = 0;
@@ -64,7 +64,7 @@ class Ft232rLink::Port final : public FtdiPort {
     int readData(std::vector<std::uint8_t>& into, int wanted) override
     {
         // libftdi's loop: transfers until `wanted` bytes are in or one brings none.
-        if (link_.takeFault(FtdiCall::read))
+        if (link_.faults_.take(FtdiCall::read))
             return fail(kNoDevice, "usb bulk read failed");
         std::vector<std::uint8_t> got;
         while (static_cast<int>(got.size()) < wanted) {
@@ -84,7 +84,7 @@ class Ft232rLink::Port final : public FtdiPort {
   private:
     bool control(FtdiCall call, const char* what)
     {
-        if (link_.takeFault(call) || !link_.attached(generation_)) {
+        if (link_.faults_.take(call) || !link_.attached(generation_)) {
             error_ = what;
             return false;
         }
@@ -112,13 +112,13 @@ Ft232rLink::~Ft232rLink() = default;
 
 void Ft232rLink::failCall(FtdiCall call, int times)
 {
-    faults_[call] = times;
+    faults_.arm(call, times);
     faultErrors_.erase(call);
 }
 
 void Ft232rLink::failCallWith(FtdiCall call, FtdiError error, int times)
 {
-    faults_[call] = times;
+    faults_.arm(call, times);
     faultErrors_[call] = std::move(error);
 }
 
@@ -126,16 +126,6 @@ FtdiError Ft232rLink::injected(FtdiCall call, FtdiError otherwise) const
 {
     const auto it = faultErrors_.find(call);
     return it == faultErrors_.end() ? otherwise : it->second;
-}
-
-bool Ft232rLink::takeFault(FtdiCall call)
-{
-    const auto it = faults_.find(call);
-    if (it == faults_.end() || it->second == 0)
-        return false;
-    if (it->second > 0)
-        --it->second;
-    return true;
 }
 
 bool Ft232rLink::attached(int generation) const
@@ -150,7 +140,7 @@ void Ft232rLink::nextFrame()
 
 int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& serials, std::size_t room, FtdiError& error)
 {
-    if (takeFault(FtdiCall::findAll)) {
+    if (faults_.take(FtdiCall::findAll)) {
         error = injected(FtdiCall::findAll, {-5, 0, "libusb_get_device_list() failed"});
         return error.code;
     }
@@ -162,7 +152,7 @@ int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& seria
         return -5;
     for (std::int32_t i = 0; i < attachedCount && serials.size() < room; ++i) {
         // libftdi lists a chip it cannot open with no serial number.
-        if (takeFault(FtdiCall::serialNumber)) {
+        if (faults_.take(FtdiCall::serialNumber)) {
             error = injected(FtdiCall::serialNumber, {-4, 0, "libusb_open() failed"});
             serials.emplace_back();
         } else {
@@ -175,7 +165,7 @@ int Ft232rLink::findAll(int vendor, int product, std::vector<std::string>& seria
 int Ft232rLink::openDesc(int vendor, int product, const std::string& serial, std::unique_ptr<FtdiPort>& port,
                          FtdiError& error)
 {
-    if (takeFault(FtdiCall::open)) {
+    if (faults_.take(FtdiCall::open)) {
         error = injected(FtdiCall::open, {-4, 0, "usb_open() failed"});
         return error.code;
     }

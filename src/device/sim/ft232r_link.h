@@ -16,6 +16,7 @@
 #include <random>
 
 #include "device/ftdi/ftdi_api.h"
+#include "device/sim/fault_counter.h"
 #include "device/usb_serial_driver.h"
 #include "state/shared_state.h"
 
@@ -75,7 +76,6 @@ class Ft232rLink final : public FtdiApi {
         std::uint8_t byte;
     };
 
-    bool takeFault(FtdiCall call);
     // The failure injected into `call`, or what libftdi says by default.
     FtdiError injected(FtdiCall call, FtdiError otherwise) const;
     bool attached(int generation) const;
@@ -102,7 +102,7 @@ class Ft232rLink final : public FtdiApi {
     std::int64_t lastPacketMs_ = -1000;
     int latencyTimerMs_ = 16; // the chip's default until set
     int jitterMs_ = 0;
-    std::map<FtdiCall, int> faults_;
+    FaultCounter<FtdiCall> faults_;
     std::map<FtdiCall, FtdiError> faultErrors_;
     Ft232rCounters counters_;
 };

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An analyser in software behind the same driver interface as the real one:
-// the whole command set, its own display, Poisson counting of a NaI(Tl)
-// spectrum with dead time, scan passes, USB-like reply latency, and faults
-// that tests script. Its time is the injected clock: on a stepped clock it
-// counts exactly as far as the clock has moved, with no sleeping.
+// the link side here (handles, framing of commands, USB-like reply latency,
+// and faults that tests script), the analyser itself in AnalyserModel. Its time is the injected clock: on a stepped
+// clock it counts exactly as far as the clock has moved, with no sleeping.
 
 #include <cstdint>
 #include <deque>
@@ -12,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/sim/analyser_display.h"
-#include "device/sim/nai_spectrum.h"
-#include "device/sim/passing_source.h"
+#include "device/sim/analyser_model.h"
+#include "device/sim/fault_counter.h"
 #include "device/usb_serial_driver.h"
 #include "state/shared_state.h"
 #include "state/status_block.h"
@@ -83,23 +81,23 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     void setListedDevices(int n) { options_.listedDevices = n; }
     // The sample on the detector (NaiChannelRates) or off it, for a background
     // count of the room alone (NaiRoomRates).
-    void setSamplePresent(bool present) { sampler_.setSamplePresent(present); }
+    void setSamplePresent(bool present) { model_.setSamplePresent(present); }
     // Another sample on the detector (see SpectrumSampler::setSampleLines).
-    void setSampleLines(std::optional<std::vector<GammaLine>> lines) { sampler_.setSampleLines(std::move(lines)); }
+    void setSampleLines(std::optional<std::vector<GammaLine>> lines) { model_.setSampleLines(std::move(lines)); }
 
     // What the analyser holds, for tests and the demo.
     const std::vector<std::string>& commandsReceived() const { return commands_; }
     void clearCommandLog() { commands_.clear(); }
-    bool acquiring() const { return acquiring_; }
-    bool scanMode() const { return scanMode_; }
-    int memoryChannels() const { return memoryChannels_; }
-    int presetTime() const { return preset_; }
-    std::int64_t elapsedMs() const { return elapsedMs_; }
-    std::int64_t totalCounts() const { return totalCounts_; }
-    const std::string& clockSetting() const { return clockSetting_; } // yymmddhhmm
-    const AnalyserDisplay& display() const { return display_; }
-    std::span<const std::int32_t> counts() const { return counts_; }
-    int completedPasses() const { return completedPasses_; }
+    bool acquiring() const { return model_.acquiring(); }
+    bool scanMode() const { return model_.scanMode(); }
+    int memoryChannels() const { return model_.memoryChannels(); }
+    int presetTime() const { return model_.presetTime(); }
+    std::int64_t elapsedMs() const { return model_.elapsedMs(); }
+    std::int64_t totalCounts() const { return model_.totalCounts(); }
+    const std::string& clockSetting() const { return model_.clockSetting(); } // yymmddhhmm
+    const AnalyserDisplay& display() const { return model_.display(); }
+    std::span<const std::int32_t> counts() const { return model_.counts(); }
+    int completedPasses() const { return model_.completedPasses(); }
     // Brings the counting up to the clock's present time.
     void update();
 
@@ -117,19 +115,13 @@ class SimulatedAnalyser final : public UsbSerialDriver {
 
     bool takeDriverFault(DriverOp op);
     DriverStatus checkHandle(DriverHandle handle, DriverOp op);
-    void powerUp();
     void handleCommand(const std::string& command);
-    std::vector<std::uint8_t> reply(const std::string& command);
-    std::vector<std::uint8_t> statusBlock();
-    std::vector<std::uint8_t> spectrumBlock(int block) const;
     void queueReply(std::vector<std::uint8_t> bytes, std::int64_t delayMs = 0);
     void deliverDue();
-    void countFor(std::int64_t ms);
 
     Clock& clock_;
     SimulatedAnalyserOptions options_;
-    SpectrumSampler sampler_;
-    PassingSource scanSource_; // what scan passes count
+    AnalyserModel model_;
     std::mt19937 noise_;
     std::string lastError_;
 
@@ -141,25 +133,9 @@ class SimulatedAnalyser final : public UsbSerialDriver {
     std::string input_;                 // bytes written, not yet a whole command
     std::vector<Pending> inFlight_;     // replies on their way, by arrival time
     std::deque<std::uint8_t> received_; // replies that have arrived
-    std::map<DriverOp, int> driverFaults_;
+    FaultCounter<DriverOp> driverFaults_;
     std::vector<ReplyFaultRule> replyFaults_;
     std::vector<std::string> commands_;
-
-    // Analyser.
-    std::int64_t lastUpdateMs_ = 0;
-    bool acquiring_ = false;
-    bool scanMode_ = false;
-    int memoryChannels_ = 2048;
-    int preset_ = 36000; // 0.1 s; one scan pass in scan mode
-    std::vector<std::int32_t> counts_ = std::vector<std::int32_t>(kMaxChannels, 0);
-    std::vector<std::int32_t> scanBank_ = std::vector<std::int32_t>(kMaxChannels, 0); // last whole pass
-    std::int64_t elapsedMs_ = 0;
-    std::int64_t totalCounts_ = 0;
-    std::int64_t passElapsedMs_ = 0;
-    int completedPasses_ = 0;
-    int passesToReport_ = 0;
-    std::string clockSetting_;
-    AnalyserDisplay display_;
 };
 
 } // namespace detkit
