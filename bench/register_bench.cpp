@@ -101,6 +101,30 @@ void BM_AnalyzeBatch1000Pairs(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzeBatch1000Pairs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same pairs as the list had them analysed before: a new state for each
+// pair, its plot drawn at every step. The figure to compare the batch with.
+void BM_AnalyzePairsEachInANewDrawnState(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    for (int n = 0; n < 1000; ++n)
+        writePair(dir, n);
+    for (auto _ : state) {
+        for (int n = 0; n < 1000; ++n) {
+            AnalyzeRequest request;
+            request.sample = dir.filePath(QString("s%1.dat").arg(n)).toStdString();
+            request.background = dir.filePath(QString("b%1.dat").arg(n)).toStdString();
+            request.json = true;
+            AnalysisScratch drawn(true);
+            const CommandOutput out = analyzeReusing(request, drawn);
+            if (out.exitCode != 0)
+                state.SkipWithError(out.err.c_str());
+            benchmark::DoNotOptimize(out.out.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000); // pairs
+}
+BENCHMARK(BM_AnalyzePairsEachInANewDrawnState)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 100,000 rows over three years, then the window's typical question: one
 // month, a sample ID text, newest first.
 void BM_FilteredListOf100000Rows(benchmark::State& state)

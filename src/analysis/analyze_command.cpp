@@ -111,7 +111,28 @@ std::optional<ResultDetailsSettings> limitSettingsFor(const std::string& text)
     return limitOf(settings) ? std::optional(settings) : std::nullopt;
 }
 
+AnalysisScratch::AnalysisScratch(bool drawn)
+{
+    auto asNew = std::make_unique<SharedState>();
+    asNew->surfaces.setDrawn(drawn);
+    asNew_ = std::move(asNew);
+    state_ = std::make_unique<SharedState>(*asNew_);
+}
+
+SharedState& AnalysisScratch::fresh()
+{
+    // The surfaces' pixels are shared with the copy until something draws.
+    *state_ = *asNew_;
+    return *state_;
+}
+
 CommandOutput analyzeCommand(const AnalyzeRequest& request)
+{
+    AnalysisScratch scratch;
+    return analyzeReusing(request, scratch);
+}
+
+CommandOutput analyzeReusing(const AnalyzeRequest& request, AnalysisScratch& scratch)
 {
     const std::optional<ResultDetailsSettings> settings = limitSettingsFor(request.limitCategory);
     if (!settings)
@@ -138,8 +159,7 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
             return failure(read.reason);
         reference = std::move(read.reference);
     }
-    auto state = std::make_unique<SharedState>(); // large: not on the stack
-    SharedState& s = *state;
+    SharedState& s = scratch.fresh();
     Form f;
     s.SampleMassKg = massKg;
     if (const std::string refused = readSampleIntoMemory1(s, f, request.sample); !refused.empty())

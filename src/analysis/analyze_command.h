@@ -5,6 +5,7 @@
 // puts it there, the background is the one "BG File" would have chosen, and
 // the same handlers run: "  Bq. Calic", then "Re Calic" with --recalc.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,24 @@ struct AnalyzeRequest {
 // code 0; 1 with one line on stderr when a file is refused or the spectra do
 // not fit the analysis.
 CommandOutput analyzeCommand(const AnalyzeRequest& request);
+
+// The calculation's state for analyses one after another without a window
+// (--analyze-batch): built once, and before each analysis put back as new,
+// so that nothing of one pair reaches the next. Its plot is not drawn: no
+// window shows it, and every figure comes out as with the drawing.
+class AnalysisScratch {
+  public:
+    explicit AnalysisScratch(bool drawn = false);
+    // The state as a new one, for the next analysis.
+    SharedState& fresh();
+
+  private:
+    std::unique_ptr<const SharedState> asNew_; // large: not on the stack
+    std::unique_ptr<SharedState> state_;
+};
+
+// analyzeCommand in `scratch`'s state.
+CommandOutput analyzeReusing(const AnalyzeRequest& request, AnalysisScratch& scratch);
 
 // --limit's value: a category's name, or a number of Bq/kg for "User-defined".
 // Nothing when it is neither.

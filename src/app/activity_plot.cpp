@@ -20,9 +20,22 @@ ActivityPlot::ActivityPlot(QWidget* parent) : QWidget(parent)
 
 void ActivityPlot::setSeries(std::vector<ActivityPoint> points, std::string title)
 {
-    points_ = std::move(points);
+    std::vector<PlotSeries> one;
+    one.push_back({{}, kPointColor, std::move(points), false});
+    setSeriesList(std::move(one), std::move(title));
+}
+
+void ActivityPlot::setSeriesList(std::vector<PlotSeries> list, std::string title)
+{
+    series_ = std::move(list);
     title_ = std::move(title);
     update();
+}
+
+const std::vector<ActivityPoint>& ActivityPlot::series() const
+{
+    static const std::vector<ActivityPoint> none;
+    return series_.empty() ? none : series_.front().points;
 }
 
 namespace {
@@ -100,21 +113,43 @@ void ActivityPlot::paintEvent(QPaintEvent*)
     painter.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter, QString::fromStdString(title_));
     const QRect area(70, fm.height() + 8, std::max(10, width() - 90), std::max(10, height() - 2 * fm.height() - 20));
     painter.drawRect(area);
-    if (points_.empty())
+    // Every series on one scale, the points of all of them oldest first.
+    std::vector<ActivityPoint> all;
+    for (const PlotSeries& series : series_)
+        all.insert(all.end(), series.points.begin(), series.points.end());
+    if (all.empty())
         return;
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ActivityPoint& a, const ActivityPoint& b) { return a.utcMs < b.utcMs; });
 
-    const PlotScale sc = scaleFor(points_, area);
-    drawAxes(painter, sc, area, points_.front().utcMs, points_.back().utcMs);
+    const PlotScale sc = scaleFor(all, area);
+    drawAxes(painter, sc, area, all.front().utcMs, all.back().utcMs);
 
-    const QColor colour = QColor::fromRgb(kPointColor);
-    painter.setPen(QPen(colour, 1.5));
-    painter.setBrush(colour);
-    for (const ActivityPoint& p : points_) {
-        const double px = sc.x(static_cast<double>(p.utcMs));
-        painter.drawLine(QPointF(px, sc.y(p.low)), QPointF(px, sc.y(p.high)));
-        painter.drawLine(QPointF(px - 4, sc.y(p.low)), QPointF(px + 4, sc.y(p.low)));
-        painter.drawLine(QPointF(px - 4, sc.y(p.high)), QPointF(px + 4, sc.y(p.high)));
-        painter.drawEllipse(QPointF(px, sc.y(p.activity)), 3.5, 3.5);
+    int legendX = area.left() + 8;
+    for (const PlotSeries& series : series_) {
+        const QColor colour = QColor::fromRgb(series.colour);
+        painter.setPen(QPen(colour, 1.5));
+        painter.setBrush(colour);
+        for (std::size_t i = 0; i < series.points.size(); ++i) {
+            const ActivityPoint& p = series.points[i];
+            const double px = sc.x(static_cast<double>(p.utcMs));
+            if (series.joined && i > 0)
+                painter.drawLine(
+                    QPointF(sc.x(static_cast<double>(series.points[i - 1].utcMs)), sc.y(series.points[i - 1].activity)),
+                    QPointF(px, sc.y(p.activity)));
+            if (p.high > p.low) {
+                painter.drawLine(QPointF(px, sc.y(p.low)), QPointF(px, sc.y(p.high)));
+                painter.drawLine(QPointF(px - 4, sc.y(p.low)), QPointF(px + 4, sc.y(p.low)));
+                painter.drawLine(QPointF(px - 4, sc.y(p.high)), QPointF(px + 4, sc.y(p.high)));
+            }
+            painter.drawEllipse(QPointF(px, sc.y(p.activity)), 3.5, 3.5);
+        }
+        if (!series.name.empty()) {
+            const QString name = QString::fromStdString(series.name);
+            painter.drawEllipse(QPointF(legendX + 4, area.top() + 6 + fm.height() / 2.0), 3.5, 3.5);
+            painter.drawText(QPointF(legendX + 12, area.top() + 6 + fm.ascent()), name);
+            legendX += 24 + fm.horizontalAdvance(name);
+        }
     }
 }
 

@@ -15,7 +15,9 @@
 #include "app/activity_plot.h"
 #include "app/dava.h"
 #include "app/register_run.h"
+#include "app/register_settings_dialog.h"
 #include "platform/format.h"
+#include "register/background_trend.h"
 #include "register/register_view.h"
 
 namespace detkit {
@@ -74,6 +76,10 @@ void RegisterWindow::build()
     show->setText("Show");
     connect(show, &QPushButton::clicked, this, &RegisterWindow::applyFilter);
     filters->addWidget(show);
+    auto* settings = named<QPushButton>(this, "RegisterSettings");
+    settings->setText("Settings\u2026");
+    connect(settings, &QPushButton::clicked, this, &RegisterWindow::openSettings);
+    filters->addWidget(settings);
     layout->addLayout(filters);
 
     message_ = named<QLabel>(this, "RegisterMessage");
@@ -113,7 +119,9 @@ void RegisterWindow::build()
     layout->addLayout(plotRow);
     plot_ = named<ActivityPlot>(this, "RegisterActivityPlot");
     layout->addWidget(plot_, 3);
-    resize(900, 820);
+    background_ = named<ActivityPlot>(this, "RegisterBackgroundPlot");
+    layout->addWidget(background_, 3);
+    resize(900, 980);
 }
 
 void RegisterWindow::open()
@@ -126,6 +134,16 @@ void RegisterWindow::open()
     show();
     raise();
     applyFilter();
+}
+
+void RegisterWindow::openSettings()
+{
+    if (!settings_) {
+        settings_ = new RegisterSettingsDialog(this);
+        // The lister reads the settings each time: list again from the register now named.
+        connect(settings_, &QDialog::accepted, this, &RegisterWindow::applyFilter);
+    }
+    settings_->open();
 }
 
 void RegisterWindow::applyFilter()
@@ -151,6 +169,23 @@ void RegisterWindow::applyFilter()
     message_->setText(records_.size() == 1 ? QString("1 measurement")
                                            : QString("%1 measurements").arg(records_.size()));
     showRecords();
+    plotBackground();
+}
+
+void RegisterWindow::plotBackground()
+{
+    // One point per day and window: a drifting background or detector shows
+    // as a trend, the day's records averaged so that a busy day weighs as one.
+    PlotSeries k40{"K-40 window", kBackgroundK40Color, {}, true};
+    PlotSeries csAll{"Cs-All window", kBackgroundCsAllColor, {}, true};
+    for (const DailyBackgroundRate& d : dailyBackgroundRates(records_)) {
+        if (d.k40)
+            k40.points.push_back({d.noonUtcMs, *d.k40, *d.k40, *d.k40, d.day});
+        if (d.csAll)
+            csAll.points.push_back({d.noonUtcMs, *d.csAll, *d.csAll, *d.csAll, d.day});
+    }
+    background_->setSeriesList({std::move(k40), std::move(csAll)},
+                               "Background count rate per day (counts per second of real time)");
 }
 
 void RegisterWindow::showRecords()

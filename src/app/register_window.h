@@ -3,7 +3,8 @@
 // "Register": a window beside the main one with the recorded measurements,
 // newest first, narrowed by date range, sample ID text, verdict and
 // detector; the row selected shows its details below the table, and a plot
-// shows the Cs-137 activity of a sample ID prefix over time. The filter
+// shows the Cs-137 activity of a sample ID prefix over time, another the
+// background's count rate per day for the measurements listed. The filter
 // fields are read by parseRegisterFilter; this class only shows and asks.
 
 #include <functional>
@@ -22,6 +23,7 @@ class QTableWidget;
 namespace detkit {
 
 class ActivityPlot;
+class RegisterSettingsDialog;
 class TForm1;
 
 class RegisterWindow : public QWidget {
@@ -40,11 +42,18 @@ class RegisterWindow : public QWidget {
     const std::vector<RegisterRecord>& shown() const { return records_; }
     // Plots the Cs-137 activity of the sample IDs that start with the typed prefix.
     void plotPrefix();
+    // "Settings…": the register's URL and password.
+    void openSettings();
+
+    // The background plot's series, for the records the filter let through.
+    static constexpr QRgb kBackgroundK40Color = qRgb(170, 0, 0);
+    static constexpr QRgb kBackgroundCsAllColor = qRgb(0, 130, 0);
 
   private:
     void build();
     void showRecords();
     void showSelected();
+    void plotBackground();
 
     QWidget* main_;
     std::function<ListResult(const RegisterFilter&)> list_;
@@ -61,6 +70,8 @@ class RegisterWindow : public QWidget {
     QPlainTextEdit* details_ = nullptr;
     QLineEdit* plotPrefix_ = nullptr;
     ActivityPlot* plot_ = nullptr;
+    ActivityPlot* background_ = nullptr; // the background's count rate per day
+    RegisterSettingsDialog* settings_ = nullptr;
     bool placed_ = false;
 };
 

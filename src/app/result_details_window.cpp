@@ -28,6 +28,7 @@
 #include "app/register_run.h"
 #include "app/result_settings.h"
 #include "app/window_placement.h"
+#include "device/link.h"
 #include "display/plot.h"
 #include "platform/format.h"
 #include "register/register_entry.h"
@@ -381,7 +382,8 @@ std::optional<RegisterRecord> recordOfShownResult(const SharedState& s, const Re
     const QSettings store(kSettingsOrganization, kSettingsApplication);
     const CorrectedDetails c = correctedDetails(s, d, reference, qualitySettingsFrom(store));
     return registerRecordOfState(s, resultDetailsJson(d, s, correctedDetailsJsonMembers(c)),
-                                 reference ? referenceSetPath(folder, s.SampleContainer) : std::string(), {});
+                                 reference ? referenceSetPath(folder, s.SampleContainer) : std::string(),
+                                 {OpenAnalyserName(s), {}, {}});
 }
 
 void wireResultDetails(TForm1& w, ResultDetailsWindow& details, SharedState& s, Form& f)

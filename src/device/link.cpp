@@ -75,6 +75,7 @@ OpenOutcome OpenAnalyser(UsbSerialDriver* driver, int n)
         return openFailed(o, driver->lastError(), reasonOf(st));
     o.handle = handle;
     o.opened = true;
+    o.serial = serials[static_cast<std::size_t>(n)];
 
     if (const DriverStatus st = driver->reset(handle); !ok(*driver, st, "reset"))
         return openFailed(o, driver->lastError(), reasonOf(st));
@@ -99,6 +100,7 @@ int TakeOpen(SharedState& s, int n, const OpenOutcome& o, std::string* why)
         return 0;
     }
     s.DeviceOpen = 1;
+    s.AnalyserSerial = o.serial;
     return 1;
 }
 
@@ -130,6 +132,13 @@ StartOutcome StartOnLink(UsbSerialDriver* driver, LinkPort port, bool open, std:
 bool SimulatedAnalyserOpen(const SharedState& s)
 {
     return s.DeviceOpen == 1 && s.io.driver != nullptr && s.io.driver->simulated();
+}
+
+std::string OpenAnalyserName(const SharedState& s)
+{
+    if (SimulatedAnalyserOpen(s))
+        return "simulated";
+    return s.DeviceOpen == 1 ? s.AnalyserSerial : std::string();
 }
 
 LinkRequest McaOpenRequest(SharedState& s, Form& f)

@@ -37,8 +37,9 @@ struct OpenOutcome {
     std::int32_t attached = 0;
     DriverHandle handle = kNoHandle; // opened into this handle (it may still fail to configure)
     bool opened = false;
-    bool ok = false; // open and configured
-    std::string why; // one of the reasons above when not ok
+    bool ok = false;    // open and configured
+    std::string serial; // of the analyser opened
+    std::string why;    // one of the reasons above when not ok
 };
 OpenOutcome OpenAnalyser(UsbSerialDriver* driver, int n);
 int TakeOpen(SharedState& s, int n, const OpenOutcome& o, std::string* why = nullptr);
@@ -54,6 +55,9 @@ StartOutcome StartOnLink(UsbSerialDriver* driver, LinkPort port, bool open, std:
 
 // True while the open analyser is the built-in simulator.
 bool SimulatedAnalyserOpen(const SharedState& s);
+// The detector a result measured now comes from: "simulated", the open
+// analyser's serial number, or empty with no analyser open.
+std::string OpenAnalyserName(const SharedState& s);
 
 // The "OpenMCA" button: an open that works shows the count in Edit2 and
 // enables the six acquisition buttons; one that fails shows "Error", and in

@@ -59,7 +59,7 @@ void Canvas::MoveTo(int x, int y)
 void Canvas::hline(int x0, int x1, int y, QRgb c)
 {
     // Pixels x0..x1 inclusive, clipped.
-    if (y < 0 || y >= height())
+    if (inert_ || y < 0 || y >= height())
         return;
     x0 = std::max(x0, 0);
     x1 = std::min(x1, width() - 1);
@@ -71,7 +71,7 @@ void Canvas::hline(int x0, int x1, int y, QRgb c)
 
 void Canvas::vline(int x, int y0, int y1, QRgb c)
 {
-    if (x < 0 || x >= width())
+    if (inert_ || x < 0 || x >= width())
         return;
     y0 = std::max(y0, 0);
     y1 = std::min(y1, height() - 1);
@@ -89,7 +89,7 @@ void Canvas::LineTo(int x, int y)
     const int y0 = penY_;
     penX_ = x;
     penY_ = y;
-    if (x0 == x && y0 == y)
+    if (inert_ || (x0 == x && y0 == y))
         return;
     if (y0 == y) {
         if (x > x0)
@@ -132,7 +132,7 @@ void Canvas::LineTo(int x, int y)
 
 void Canvas::TextOut(int x, int y, std::string_view text)
 {
-    if (text.empty())
+    if (inert_ || text.empty())
         return;
     QPainter p(&image_);
     p.setFont(font_);
@@ -159,13 +159,15 @@ Color Canvas::Pixels(int x, int y) const
 
 void Canvas::SetPixels(int x, int y, Color c)
 {
-    if (x < 0 || y < 0 || x >= width() || y >= height())
+    if (inert_ || x < 0 || y < 0 || x >= width() || y >= height())
         return;
     reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = toQRgb(c);
 }
 
 void Canvas::FillRect(const Rect& r)
 {
+    if (inert_)
+        return;
     const QRgb c = toQRgb(brush_);
     for (int y = r.top; y < r.bottom; ++y)
         hline(r.left, r.right - 1, y, c);
@@ -173,7 +175,7 @@ void Canvas::FillRect(const Rect& r)
 
 void Canvas::Rectangle(const Rect& r)
 {
-    if (r.right - r.left < 1 || r.bottom - r.top < 1)
+    if (inert_ || r.right - r.left < 1 || r.bottom - r.top < 1)
         return;
     FillRect(Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
     hline(r.left, r.right - 1, r.top, penRgb_);
@@ -184,6 +186,8 @@ void Canvas::Rectangle(const Rect& r)
 
 void Canvas::Fill(Color c)
 {
+    if (inert_)
+        return;
     image_.fill(toQRgb(c));
 }
 
@@ -215,7 +219,7 @@ void Canvas::CopyRect(const Rect& dest, const Canvas& src, const Rect& srcRect)
     }
     w = std::min({w, width() - dx, src.width() - sx});
     h = std::min({h, height() - dy, src.height() - sy});
-    if (w <= 0 || h <= 0)
+    if (inert_ || w <= 0 || h <= 0)
         return;
     for (int row = 0; row < h; ++row) {
         const auto* from = reinterpret_cast<const QRgb*>(src.image_.constScanLine(sy + row)) + sx;

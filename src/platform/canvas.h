@@ -59,6 +59,12 @@ class Canvas {
 
     const QImage& image() const { return image_; }
 
+    // An inert surface takes no drawing: its pixels stay as they are while
+    // every call still keeps the pen, colours and font. For a state that no
+    // window shows, where drawing would only cost time.
+    void setInert(bool inert) { inert_ = inert; }
+    bool inert() const { return inert_; }
+
   private:
     void hline(int x0, int x1, int y, QRgb c);
     void vline(int x, int y0, int y1, QRgb c);
@@ -71,6 +77,7 @@ class Canvas {
     QFont font_;
     int penX_ = 0;
     int penY_ = 0;
+    bool inert_ = false;
 };
 
 } // namespace detkit

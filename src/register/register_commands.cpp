@@ -267,6 +267,7 @@ CommandOutput analyzeBatchCommand(const std::string& listPath, bool json, const 
     const QString folder = QFileInfo(file).absolutePath();
     CommandOutput out;
     std::vector<RegisterRecord> records;
+    AnalysisScratch scratch; // one state for the whole list, as new for each line
     int lineNumber = 0;
     for (const std::vector<std::string>& fields :
          parseCsv(file.readAll().replace("\r\n", "\n").replace("\n", "\r\n").toStdString())) {
@@ -280,7 +281,7 @@ CommandOutput analyzeBatchCommand(const std::string& listPath, bool json, const 
         if (b.refused.empty()) {
             AnalyzeRequest request = b.request;
             request.json = true;
-            e.analysis = analyzeCommand(request);
+            e.analysis = analyzeReusing(request, scratch);
             if (e.analysis.exitCode == 0 && recordIn)
                 e.record = registerRecordOf(request, e.analysis.out, {{}, {}, b.container});
         }

@@ -113,7 +113,7 @@ std::optional<RegisterRecord> recordOf(const SpectrumHeader* header, const std::
     r.limitCategory = analysis.value("limit_category").toString().toStdString();
     for (const QJsonValue& w : analysis.value("warnings").toArray())
         r.warnings.push_back(w.toString().toStdString());
-    r.detector = context.detector;
+    r.detector = context.detector.empty() ? kDetectorFromFile : context.detector;
     r.operatorName = operatorLoginName();
     r.programVersion = DETKIT_VERSION;
     r.supersedes = context.supersedes;

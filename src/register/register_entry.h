@@ -17,8 +17,12 @@ struct RegisterEntry {
     std::optional<RegisterRecord> record; // none when the analysis was refused
 };
 
+// The detector of a result analysed from its files with no analyser open:
+// none of the spectrum formats read names the detector that measured it.
+inline constexpr const char* kDetectorFromFile = "file";
+
 struct EntryContext {
-    std::string detector;   // the analyser's serial number, "simulated", or empty when unknown
+    std::string detector;   // the analyser's serial number, "simulated"; empty: kDetectorFromFile
     std::string supersedes; // uid of the row this analysis replaces
     std::string container;  // overrides the one kept beside the sample file
 };

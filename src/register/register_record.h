@@ -45,7 +45,7 @@ struct RegisterRecord {
     std::string verdict; // the corrected verdict when a reference set was applied
     std::string limitCategory;
     std::vector<std::string> warnings;
-    std::string detector;     // the analyser's serial number, "simulated", or empty when unknown
+    std::string detector;     // the analyser's serial number, "simulated", "file"; empty in rows of old
     std::string operatorName; // login name
     std::string programVersion;
     std::string supersedes; // uid of the row this one replaces; empty for none

@@ -7,97 +7,22 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QVariant>
 
+#include "register/register_sql.h"
+
 namespace detkit {
+
+using register_sql::Dialect;
+using register_sql::kPostgres;
+using register_sql::kSqlite;
 
 Q_LOGGING_CATEGORY(lcRegister, "detkit.register", QtWarningMsg)
 
 namespace {
-
-// What differs between the two SQL dialects; everything else is shared.
-struct Dialect {
-    const char* driver;
-    const char* idColumn;
-    const char* real;
-    const char* sortedText; // a text that sorts byte by byte, for the UTC times
-    const char* begin;      // a transaction that takes the write lock at once
-    const char* lock;       // serialises schema changes between PCs; empty where begin does
-    const char* contains;   // sample_id holds the bound text, taken literally (no LIKE wildcards)
-};
-
-constexpr Dialect kSqlite{
-    "QSQLITE", "INTEGER PRIMARY KEY AUTOINCREMENT", "REAL", "TEXT", "BEGIN IMMEDIATE", "", "instr(sample_id, ?) > 0"};
-constexpr Dialect kPostgres{"QPSQL",
-                            "BIGSERIAL PRIMARY KEY",
-                            "DOUBLE PRECISION",
-                            "TEXT COLLATE \"C\"",
-                            "BEGIN",
-                            "SELECT pg_advisory_xact_lock(730001)",
-                            "strpos(sample_id, ?) > 0"};
-
-// The columns of a row after id, in the order they are bound and read.
-constexpr const char* kColumns[] = {"record_uid",
-                                    "recorded_at",
-                                    "sample_id",
-                                    "comment",
-                                    "mass_kg",
-                                    "container",
-                                    "acquisition_start",
-                                    "real_time_s",
-                                    "live_time_s",
-                                    "sample_path",
-                                    "sample_sha256",
-                                    "background_path",
-                                    "background_sha256",
-                                    "calibration",
-                                    "calibration_date",
-                                    "calibration_sha256",
-                                    "interference_set",
-                                    "interference_date",
-                                    "interference_sha256",
-                                    "verdict",
-                                    "limit_category",
-                                    "warnings",
-                                    "detector",
-                                    "operator",
-                                    "program_version",
-                                    "supersedes",
-                                    "analysis"};
-
-// Schema version 1: the table. Version 2: the indexes the register window's
-// filters and the newest-first order need on a register of many years.
-std::vector<std::vector<std::string>> migrations(const Dialect& d)
-{
-    std::string table = std::string("CREATE TABLE measurements (id ") + d.idColumn;
-    for (const char* c : kColumns) {
-        const std::string name = c;
-        const bool number = name == "mass_kg" || name == "real_time_s" || name == "live_time_s";
-        table += ", " + name + " " + (number ? d.real : name == "recorded_at" ? d.sortedText : "TEXT") + " NOT NULL";
-        if (name == "record_uid")
-            table += " UNIQUE";
-    }
-    table += ")";
-    return {{table},
-            {"CREATE INDEX measurements_recorded_at ON measurements (recorded_at, id)",
-             "CREATE INDEX measurements_sample_id ON measurements (sample_id)",
-             "CREATE INDEX measurements_detector ON measurements (detector, recorded_at)",
-             "CREATE INDEX measurements_verdict ON measurements (verdict, recorded_at)"}};
-}
-
-std::string columnList()
-{
-    std::string out;
-    for (const char* c : kColumns)
-        out += (out.empty() ? "" : ", ") + std::string(c);
-    return out;
-}
 
 QString q(const std::string& s)
 {
@@ -212,9 +137,9 @@ class SqlRegisterStore final : public RegisterStore {
         {
             QSqlQuery query(db);
             std::string marks;
-            for (std::size_t i = 0; i < std::size(kColumns); ++i)
+            for (std::size_t i = 0; i < register_sql::columns().size(); ++i)
                 marks += i ? ", ?" : "?";
-            const std::string sql = "INSERT INTO measurements (" + columnList() + ") VALUES (" + marks +
+            const std::string sql = "INSERT INTO measurements (" + register_sql::columnList() + ") VALUES (" + marks +
                                     ") ON CONFLICT (record_uid) DO NOTHING";
             if (!query.prepare(q(sql)))
                 return rollback(query.lastError().text().toStdString());
@@ -234,7 +159,7 @@ class SqlRegisterStore final : public RegisterStore {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         if (!db.isOpen())
             return {false, "the register is not open", {}};
-        std::string sql = "SELECT id, " + columnList() + " FROM measurements WHERE 1 = 1";
+        std::string sql = "SELECT id, " + register_sql::columnList() + " FROM measurements WHERE 1 = 1";
         std::vector<QVariant> values;
         for (const auto& [date, after, op] : {std::tuple{&filter.fromDate, false, " AND recorded_at >= ?"},
                                               std::tuple{&filter.toDate, true, " AND recorded_at < ?"}}) {
@@ -381,7 +306,7 @@ class SqlRegisterStore final : public RegisterStore {
         if (found > kRegisterSchemaVersion)
             return rollback("the register's schema " + std::to_string(found) + " is newer than this program's (" +
                             std::to_string(kRegisterSchemaVersion) + ")");
-        const auto steps = migrations(dialect_);
+        const auto steps = register_sql::migrations(dialect_);
         for (int v = found; v < upTo; ++v)
             for (const std::string& sql : steps[static_cast<std::size_t>(v)])
                 if (StoreResult r = exec(sql); !r.ok)
@@ -404,67 +329,7 @@ class SqlRegisterStore final : public RegisterStore {
     QString connection_;
 };
 
-std::string dataFolder()
-{
-    return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/detkit").toStdString();
-}
-
 } // namespace
-
-std::vector<std::string> registerColumnNames()
-{
-    return {std::begin(kColumns), std::end(kColumns)};
-}
-
-std::string RegisterLocation::describe() const
-{
-    if (kind == Kind::sqlite)
-        return "sqlite:" + path;
-    const QString h = QString::fromStdString(host);
-    return "postgresql://" + user + "@" + QUrl::toPercentEncoding(h).toStdString() + ":" + std::to_string(port) + "/" +
-           database;
-}
-
-LocationParse parseRegisterUrl(const std::string& url)
-{
-    RegisterLocation l;
-    if (url.rfind("sqlite:", 0) == 0) {
-        l.path = url.substr(7);
-        if (l.path.empty())
-            return {std::nullopt, "--register sqlite:PATH needs the file's path"};
-        return {l, {}};
-    }
-    // USER[:PASSWORD]@HOST[:PORT]/DB; HOST percent-encoded, as libpq writes a socket folder.
-    static const QRegularExpression form(
-        QStringLiteral("^postgres(?:ql)?://([^@/]*)@([^/:]*)(?::([0-9]{1,5}))?/([^/?#]*)$"));
-    const QRegularExpressionMatch m = form.match(q(url));
-    if (!m.hasMatch())
-        return {std::nullopt, "--register takes sqlite:PATH or postgresql://USER@HOST[:PORT]/DB, not '" + url + "'"};
-    if (m.captured(1).contains(':'))
-        return {std::nullopt, "--register: no password in the URL; put it in ~/.pgpass or the register settings"};
-    l.kind = RegisterLocation::Kind::postgresql;
-    l.user = QUrl::fromPercentEncoding(m.captured(1).toUtf8()).toStdString();
-    l.host = QUrl::fromPercentEncoding(m.captured(2).toUtf8()).toStdString();
-    l.port = m.captured(3).isEmpty() ? 5432 : m.captured(3).toInt();
-    l.database = QUrl::fromPercentEncoding(m.captured(4).toUtf8()).toStdString();
-    if (l.user.empty() || l.host.empty() || l.database.empty() || l.port < 1 || l.port > 65535)
-        return {std::nullopt, "--register postgresql://USER@HOST[:PORT]/DB needs the user, the host and the database"};
-    return {l, {}};
-}
-
-RegisterLocation defaultRegisterLocation()
-{
-    RegisterLocation l;
-    l.path = dataFolder() + "/register.sqlite";
-    return l;
-}
-
-std::string defaultQueuePath(const RegisterLocation& location)
-{
-    if (location.kind == RegisterLocation::Kind::sqlite)
-        return location.path + ".queue.json";
-    return dataFolder() + "/register-queue.json";
-}
 
 std::unique_ptr<RegisterStore> makeRegisterStore(const RegisterLocation& location)
 {

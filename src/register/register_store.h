@@ -43,6 +43,17 @@ struct LocationParse {
 // it would end up in the shell's history and the process list.
 LocationParse parseRegisterUrl(const std::string& url);
 
+// The register settings as the window's fields hold them: the URL (empty:
+// the SQLite file in the data folder) and the PostgreSQL password, which is
+// kept in the settings file only. The URL comes back without blanks around
+// it; a refused one has the reason, for a message under the fields.
+struct RegisterSettingsCheck {
+    bool ok = false;
+    std::string url;
+    std::string error;
+};
+RegisterSettingsCheck checkRegisterSettings(const std::string& url, const std::string& password);
+
 // The SQLite file in the application data folder.
 RegisterLocation defaultRegisterLocation();
 // The queue file of a location: beside the SQLite file, or in the data folder.

@@ -18,6 +18,13 @@ PlotSurfaces::PlotSurfaces()
     }
 }
 
+void PlotSurfaces::setDrawn(bool drawn)
+{
+    for (Canvas* c : {&PlotImage, &PlotBackground, &PlotBlank, &ScaleStripImage, &ScaleStripBackground, &RulerImage,
+                      &RulerBackground, &PaintBox})
+        c->setInert(!drawn);
+}
+
 SharedState::SharedState()
 {
     // Until the first acquisition, clear or read, every spectrum is the ramp 0, 1, 2, ...

@@ -168,6 +168,8 @@ struct PlotSurfaces {
     static constexpr int kPaintBoxHeight = 336;
 
     PlotSurfaces();
+    // Off: no window shows them, every surface is inert (see Canvas::setInert).
+    void setDrawn(bool drawn);
 
     Canvas PlotImage;
     Canvas PlotBackground;
@@ -209,6 +211,7 @@ struct SharedState {
     std::array<DriverHandle, 5> DeviceTable{};
     std::int32_t DeviceCount = 0;
     std::int32_t DeviceOpen = 0;
+    std::string AnalyserSerial; // of the analyser last opened, as its listing gave it
 
     // Acquisition.
     std::int32_t Acquiring = 0;

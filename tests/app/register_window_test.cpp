@@ -5,6 +5,8 @@
 // a row's details.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QDate>
@@ -19,6 +21,8 @@
 #include "app/activity_plot.h"
 #include "app/dava.h"
 #include "app/qt_dialogs.h"
+#include "app/register_run.h"
+#include "app/register_settings_dialog.h"
 #include "app/register_window.h"
 #include "register/register_backends.h"
 #include "register/register_store.h"
@@ -192,13 +196,13 @@ namespace detkit {
 namespace {
 
 // Pixels of the plot's points and bars in a grab of the plot.
-int pointPixels(QWidget& plot)
+int pointPixels(QWidget& plot, QRgb colour = ActivityPlot::kPointColor)
 {
     const QImage image = plot.grab().toImage();
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == ActivityPlot::kPointColor;
+            n += image.pixel(x, y) == colour;
     return n;
 }
 
@@ -223,6 +227,100 @@ TEST_F(RegisterWindowTest, PlotsTheCs137OfASampleIdPrefixOldestFirst)
     EXPECT_TRUE(plot->series().empty());
     EXPECT_EQ(message(), "No Cs-137 results for sample IDs starting with 'X-'");
     EXPECT_EQ(pointPixels(*plot), 0);
+}
+
+TEST_F(RegisterWindowTest, PlotsTheBackgroundCountRatePerDayOfTheMeasurementsListed)
+{
+    recordMeasurements();
+    registerWindow->open();
+    auto* plot = child<ActivityPlot>(*registerWindow, "RegisterBackgroundPlot");
+    ASSERT_EQ(plot->seriesList().size(), 2u);
+    const PlotSeries& k40 = plot->seriesList()[0];
+    const PlotSeries& csAll = plot->seriesList()[1];
+    // Four days, oldest first; the record's background: 5400 and 1200 counts in 36000 s.
+    ASSERT_EQ(k40.points.size(), 4u);
+    ASSERT_EQ(csAll.points.size(), 4u);
+    EXPECT_EQ(k40.points.front().sampleId, "2026-10-01");
+    EXPECT_EQ(k40.points.back().sampleId, "2026-10-09");
+    EXPECT_DOUBLE_EQ(k40.points.front().activity, 0.15);
+    EXPECT_DOUBLE_EQ(csAll.points.front().activity, 1200.0 / 36000);
+    EXPECT_GT(pointPixels(*plot, RegisterWindow::kBackgroundK40Color), 40);
+    EXPECT_GT(pointPixels(*plot, RegisterWindow::kBackgroundCsAllColor), 40);
+
+    // The filter's range narrows the days plotted.
+    type("RegisterFrom", "2026-10-02");
+    type("RegisterTo", "2026-10-05");
+    show();
+    ASSERT_EQ(plot->seriesList()[0].points.size(), 2u);
+    EXPECT_EQ(plot->seriesList()[0].points.front().sampleId, "2026-10-02");
+}
+
+QStringList* logged = nullptr;
+
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (logged)
+        logged->append(text);
+}
+
+// "Settings…" names the register the window reads; a refused URL says why
+// and changes nothing; the password lands in the settings file, which only
+// its owner may read, and nowhere in a message or the log.
+TEST_F(RegisterWindowTest, SettingsNameTheRegisterAndKeepThePasswordToTheOwner)
+{
+    recordMeasurements();
+    registerWindow->open();
+    ASSERT_EQ(samples().size(), 4u);
+    child<QAbstractButton>(*registerWindow, "RegisterSettings")->click();
+    auto* dialog = child<RegisterSettingsDialog>(*registerWindow, "RegisterSettingsDialog");
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(child<QLineEdit>(*dialog, "RegisterUrl")->text().toStdString(), "sqlite:" + registerPath);
+    auto fill = [&](const std::string& url, const char* password) {
+        child<QLineEdit>(*dialog, "RegisterUrl")->setText(QString::fromStdString(url));
+        child<QLineEdit>(*dialog, "RegisterPassword")->setText(password);
+        dialog->accept();
+    };
+    auto stored = [] { return QSettings(kSettingsOrganization, kSettingsApplication).value("register/url"); };
+    auto dialogMessage = [&] { return child<QLabel>(*dialog, "RegisterSettingsMessage")->text().toStdString(); };
+
+    fill("postgresql://lab:Hunter-2@db/register", "");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialogMessage().rfind("Register URL: no password in the URL", 0), 0u) << dialogMessage();
+    EXPECT_EQ(stored().toString().toStdString(), "sqlite:" + registerPath);
+
+    // Another register: the window lists it at once.
+    const std::string other = files.filePath("other.sqlite").toStdString();
+    fill(" sqlite:" + other + " ", "");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stored().toString().toStdString(), "sqlite:" + other);
+    EXPECT_TRUE(samples().empty());
+    EXPECT_EQ(message(), "0 measurements");
+
+    // A server that does not answer, with a password.
+    QStringList messages;
+    logged = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    child<QAbstractButton>(*registerWindow, "RegisterSettings")->click();
+    fill("postgresql://lab@127.0.0.1:1/register", "Hunter-2");
+    qInstallMessageHandler(previous);
+    logged = nullptr;
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(message().rfind("Register Error ! ", 0), 0u) << message();
+    EXPECT_EQ(message().find("Hunter-2"), std::string::npos);
+    for (const QString& m : messages)
+        EXPECT_FALSE(m.contains("Hunter-2")) << m.toStdString();
+    EXPECT_EQ(registerOfSettings("").location.password, "Hunter-2");
+    struct stat st {};
+    const QString file = QSettings(kSettingsOrganization, kSettingsApplication).fileName();
+    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Cleared: the default file in the data folder, and no password kept.
+    child<QAbstractButton>(*registerWindow, "RegisterSettings")->click();
+    EXPECT_EQ(child<QLineEdit>(*dialog, "RegisterPassword")->text(), "Hunter-2");
+    fill("", "");
+    EXPECT_FALSE(stored().isValid());
+    EXPECT_FALSE(QSettings(kSettingsOrganization, kSettingsApplication).contains("register/password"));
 }
 
 } // namespace

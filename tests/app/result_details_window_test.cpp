@@ -28,6 +28,8 @@
 #include "app/qt_dialogs.h"
 #include "app/result_details_window.h"
 #include "app/result_settings.h"
+#include "device/link.h"
+#include "device/sim/simulated_analyser.h"
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "register/register_commands.h"
@@ -38,6 +40,7 @@
 #include "spectra/spectra_test_support.h"
 #include "support/scripted_dialogs.h"
 #include "support/temporary_settings.h"
+#include "support/unmarked_driver.h"
 #include "support/widget_probe.h"
 
 namespace detkit {
@@ -420,6 +423,32 @@ TEST_F(ResultDetailsWindowTest, RecordResultStoresTheResultShown)
         EXPECT_NEAR(rows[i].activity, d.rows[i].limits.activity, 1e-9 * std::abs(d.rows[i].limits.activity) + 1e-12);
     }
     EXPECT_EQ(r.verdict, d.verdict);
+}
+
+// The row names the detector: the open analyser's serial number, "simulated"
+// on the simulator, "file" when the spectra came from files with none open.
+TEST_F(ResultDetailsWindowTest, TheRecordedRowNamesTheDetector)
+{
+    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
+    const std::string sample = write("sample.dat", 36000, 1.0, 0.3);
+    SimulatedAnalyser sim(clock);
+    test::UnmarkedDriver onUsb(sim);
+    const struct {
+        UsbSerialDriver* driver;
+        std::string detector;
+    } cases[] = {{nullptr, "file"}, {&sim, "simulated"}, {&onUsb, "DKSIM0001"}}; // the first serial listed
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detector);
+        s.DeviceOpen = 0;
+        s.io.driver = c.driver;
+        if (c.driver)
+            ASSERT_EQ(OpenDevice(s, 0), 1);
+        calculate(sample, background);
+        const std::optional<RegisterRecord> r = recordOfShownResult(s, details->settings());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->detector, c.detector);
+    }
+    s.io.driver = nullptr;
 }
 
 } // namespace

@@ -86,6 +86,49 @@ TEST_F(RegisterCommands, BatchGivesOneAnalyzeJsonPerLineAndReportsARefusedLine)
     EXPECT_EQ(object(lines[3]), object(analyzeCommand(b).out));
 }
 
+// One state serves the whole list: each line must come out exactly as its
+// own --analyze would, whatever the line before it left behind, a refusal
+// half-way through the calculation included.
+TEST_F(RegisterCommands, BatchLinesGiveWhatSeparateAnalysesGive)
+{
+    spectrum("a.dat", "S-A", 36000, 1.0);
+    spectrum("b.dat", "S-B", 18000, 2.0);
+    spectrum("bg.dat", "", 36000, 0.0);
+    spectrum("bg2.dat", "", 72000, 0.1);
+    spectrum("no-time.dat", "S-0", 0, 1.0); // refused by the calculation, after the read
+    ASSERT_TRUE(writeSampleRecord(dir.filePath("b.dat").toStdString(), {0.25f, "Marinelli 1 L"}).ok);
+    const struct {
+        const char* line;
+        std::optional<float> mass; // none: refused, or the side file's
+        bool refused;
+    } lines[] = {
+        {"a.dat,bg.dat,0.5,U8", 0.5f, false},      {"no-time.dat,bg.dat,0.5", std::nullopt, true},
+        {"b.dat,bg2.dat", std::nullopt, false},    {"a.dat,bg2.dat,1.2,Marinelli 1 L", 1.2f, false},
+        {"a.dat,no-time.dat", std::nullopt, true}, {"a.dat,bg.dat,0.5,U8", 0.5f, false},
+    };
+    std::string list;
+    for (const auto& l : lines)
+        list += std::string(l.line) + "\n";
+    writeList(list);
+    const CommandOutput out = analyzeBatchCommand(dir.filePath("list.csv").toStdString(), true, nullptr);
+    const std::vector<std::string> got = linesOf(out.out);
+    ASSERT_EQ(got.size(), std::size(lines)) << out.out;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(lines[i].line);
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(got[i])).object();
+        if (lines[i].refused) {
+            EXPECT_TRUE(o.contains("error")) << got[i];
+            continue;
+        }
+        const QStringList fields = QString(lines[i].line).split(',');
+        AnalyzeRequest alone{dir.filePath(fields[0]).toStdString(), dir.filePath(fields[1]).toStdString(), false, true,
+                             lines[i].mass};
+        const CommandOutput separate = analyzeCommand(alone);
+        ASSERT_EQ(separate.exitCode, 0) << separate.err;
+        EXPECT_EQ(o, QJsonDocument::fromJson(QByteArray::fromStdString(separate.out)).object());
+    }
+}
+
 TEST_F(RegisterCommands, BatchRecordsEveryAnalysedLineWithWhatReproducesIt)
 {
     const std::string a = spectrum("a.dat", "S-A 'x'", 36000, 1.0);
@@ -113,6 +156,7 @@ TEST_F(RegisterCommands, BatchRecordsEveryAnalysedLineWithWhatReproducesIt)
     EXPECT_EQ(r->sampleSha256.size(), 64u);
     EXPECT_EQ(r->calibration, (FileStamp{"factory", "", ""}));
     EXPECT_EQ(r->operatorName, operatorLoginName());
+    EXPECT_EQ(r->detector, kDetectorFromFile); // analysed from files, no analyser open
     EXPECT_FALSE(r->programVersion.empty());
     // The result rows under the names and values --analyze --json gives.
     AnalyzeRequest same{a, dir.filePath("bg.dat").toStdString(), false, true, 0.5f};
@@ -133,6 +177,10 @@ TEST_F(RegisterCommands, RecordListAndExport)
     EXPECT_NE(text.out.find("S-0412"), std::string::npos) << text.out;
     EXPECT_EQ(linesOf(registerListCommand(where, {.sampleText = "0413"}, false).out).size(), 1u); // the heading
     EXPECT_EQ(registerListCommand(where, {.fromDate = "01/12/2026"}, false).exitCode, 1);
+    const QJsonArray listed =
+        QJsonDocument::fromJson(QByteArray::fromStdString(registerListCommand(where, {}, true).out)).array();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].toObject().value("detector").toString(), "file");
 
     const std::string csv = dir.filePath("out.csv").toStdString();
     const CommandOutput exported = registerExportCommand(where, csv);

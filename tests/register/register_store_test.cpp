@@ -251,5 +251,43 @@ TEST(RegisterUrl, ParsesBothKindsAndRefusesPasswords)
     }
 }
 
+// What the window's register settings accept: the same URLs as --register,
+// an empty one for the default file, a password only beside PostgreSQL.
+TEST(RegisterSettings, TheWindowsFieldsAreCheckedWithAReasonForTheOperator)
+{
+    struct Case {
+        const char* url;
+        const char* password;
+        bool ok;
+        const char* url_kept; // the URL stored when accepted
+        const char* reason;   // the start of the message when refused
+    };
+    const Case cases[] = {
+        {"", "", true, "", ""},
+        {"  postgresql://lab@db:5433/register ", "s3cret", true, "postgresql://lab@db:5433/register", ""},
+        {"postgresql://lab@%2Frun%2Fpostgresql/reg", "", true, "postgresql://lab@%2Frun%2Fpostgresql/reg", ""},
+        {"sqlite:/srv/lab/register.sqlite", "", true, "sqlite:/srv/lab/register.sqlite", ""},
+        {"sqlite:/srv/lab/register.sqlite", "s3cret", false, "", "Password: only a PostgreSQL register"},
+        {"postgresql://lab:s3cret@db/register", "", false, "", "Register URL: no password in the URL"},
+        {"postgresql://db/register", "", false, "", "Register URL: takes sqlite:PATH or postgresql://"},
+        {"postgresql://lab@db/", "", false, "", "Register URL: postgresql://USER@HOST[:PORT]/DB needs"},
+        {"sqlite:", "", false, "", "Register URL: sqlite:PATH needs the file's path"},
+        {"register.sqlite", "", false, "", "Register URL: takes sqlite:PATH"},
+        {"postgresql://lab@db/register", "two\nlines", false, "", "Password: one line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const RegisterSettingsCheck check = checkRegisterSettings(c.url, c.password);
+        EXPECT_EQ(check.ok, c.ok) << check.error;
+        if (c.ok) {
+            EXPECT_EQ(check.url, c.url_kept);
+            EXPECT_EQ(check.error, "");
+        } else {
+            EXPECT_EQ(check.error.rfind(c.reason, 0), 0u) << check.error;
+        }
+        EXPECT_EQ(check.error.find("s3cret"), std::string::npos); // a password is never repeated
+    }
+}
+
 } // namespace
 } // namespace detkit
