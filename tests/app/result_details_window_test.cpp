@@ -441,8 +441,9 @@ TEST_F(ResultDetailsWindowTest, TheRecordedRowNamesTheDetector)
         SCOPED_TRACE(c.detector);
         s.DeviceOpen = 0;
         s.io.driver = c.driver;
-        if (c.driver)
+        if (c.driver) {
             ASSERT_EQ(OpenDevice(s, 0), 1);
+        }
         calculate(sample, background);
         const std::optional<RegisterRecord> r = recordOfShownResult(s, details->settings());
         ASSERT_TRUE(r);
