@@ -16,6 +16,7 @@
 #include "app/dava.h"
 #include "app/register_run.h"
 #include "app/register_settings_dialog.h"
+#include "app/widget_helpers.h"
 #include "platform/format.h"
 #include "register/background_trend.h"
 #include "register/register_view.h"
@@ -25,18 +26,6 @@ namespace detkit {
 namespace {
 
 constexpr const char* kColumns[] = {"Recorded (UTC)", "Sample ID", "Verdict", "Cs-137 (Bq/kg)", "Detector", "Operator"};
-
-template <class W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string cs137Text(const RegisterRecord& r)
 {

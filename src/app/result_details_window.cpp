@@ -27,6 +27,7 @@
 #include "app/qt_dialogs.h"
 #include "app/register_run.h"
 #include "app/result_settings.h"
+#include "app/widget_helpers.h"
 #include "app/window_placement.h"
 #include "device/link.h"
 #include "display/plot.h"
@@ -39,18 +40,6 @@ namespace detkit {
 namespace {
 
 constexpr int kGap = 8; // between the main window and this one
-
-template <class W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string typed(const QLineEdit* edit)
 {
