@@ -56,6 +56,70 @@ bool nearAnalyserScale(const std::vector<double>& line, int channels)
     return std::fabs(low) <= slack && std::fabs(high - channels * nominalGain) <= slack;
 }
 
+// The record rebinned onto this analyser's scale, with notes on what that
+// changed; returns why it cannot be.
+std::string putRebinned(const SpectrumRecord& record, DatSpectrum& out)
+{
+    SpectrumHeader& h = out.header;
+    const RebinResult rebinned = rebinRecordToAnalyserScale(record);
+    if (!rebinned.ok)
+        return rebinned.reason;
+    out.counts = rebinned.counts;
+    h.calibMarker = 0.0f;
+    h.calibGain = static_cast<float>(kAnalyserKeVPerChannel);
+    h.calibOffset = static_cast<float>(kAnalyserKeVPerChannel / 2);
+    out.notes.push_back(Format("rebinned from %zu channels onto %d channels of %.6g keV", record.channels(),
+                               kAnalyserChannels, kAnalyserKeVPerChannel));
+    const auto below = static_cast<long long>(rebinned.below), above = static_cast<long long>(rebinned.above);
+    if (below != 0 && above != 0)
+        out.notes.push_back(
+            Format("%lld counts below 0 keV and %lld above %g keV dropped", below, above, kAnalyserFullScaleKeV));
+    else if (below != 0)
+        out.notes.push_back(Format("%lld counts below 0 keV dropped", below));
+    else if (above != 0)
+        out.notes.push_back(Format("%lld counts above %g keV dropped", above, kAnalyserFullScaleKeV));
+    return {};
+}
+
+// The record in its own channels, padded to a size a .dat file has, with its
+// line if it has one; returns why it cannot be.
+std::string putOwnChannels(const SpectrumRecord& record, DatSpectrum& out)
+{
+    SpectrumHeader& h = out.header;
+    const int channels = datChannelsFor(record.channels());
+    if (channels == 0)
+        return std::to_string(record.channels()) + " channels and no energy calibration: at most 4096 can be shown";
+    out.counts = record.counts;
+    out.counts.resize(static_cast<std::size_t>(channels), 0);
+    if (static_cast<std::size_t>(channels) != record.channels())
+        out.notes.push_back(Format("padded from %zu to %d channels with empty ones", record.channels(), channels));
+    if (!record.calibration.empty()) {
+        h.calibMarker = 0.0f;
+        h.calibGain = static_cast<float>(record.calibration[1]);
+        h.calibOffset = static_cast<float>(record.calibration[0]);
+    }
+    return {};
+}
+
+// The date, times and texts, with a note for a text cut to fit.
+void putTimesAndTexts(const SpectrumRecord& record, DatSpectrum& out)
+{
+    SpectrumHeader& h = out.header;
+    if (record.start) {
+        h.acqYear = static_cast<std::int16_t>(record.start->year);
+        h.acqMonth = static_cast<std::int16_t>(record.start->month);
+        h.acqDay = static_cast<std::int16_t>(record.start->day);
+        h.acqHour = static_cast<std::int16_t>(record.start->hour);
+        h.acqMinute = static_cast<std::int16_t>(record.start->minute);
+        h.acqSecond = static_cast<std::int16_t>(record.start->second);
+    }
+    h.liveTime = tenths(record.liveTime);
+    h.realTime = tenths(record.realTime);
+    h.presetTime = tenths(record.presetTime);
+    putText(h.comment, record.title, "comment", out.notes);
+    putText(h.sampleId, record.sampleId, "sample ID", out.notes);
+}
+
 } // namespace
 
 int datChannelsFor(std::size_t n)
@@ -72,8 +136,7 @@ DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
     DatConversion c;
     DatSpectrum& out = c.spectrum;
     out.measurementClass = record.measurementClass;
-    SpectrumHeader& h = out.header;
-    setHeaderText(h.maker, kMakerText);
+    setHeaderText(out.header.maker, kMakerText);
 
     // A line near this analyser's scale over at most 4096 channels is what a
     // .dat file holds and the analysis reads right: the channels stay as they
@@ -81,61 +144,16 @@ DatConversion datFromRecord(const SpectrumRecord& record, DatPurpose purpose)
     // is not changed by converting it.
     const bool keep = purpose == DatPurpose::view && record.edges.empty() && record.calibration.size() == 2 &&
                       nearAnalyserScale(record.calibration, datChannelsFor(record.channels()));
-    if (!record.calibration.empty() && !keep) {
-        const RebinResult rebinned = rebinRecordToAnalyserScale(record);
-        if (!rebinned.ok) {
-            c.reason = rebinned.reason;
-            return c;
-        }
-        out.counts = rebinned.counts;
-        h.calibMarker = 0.0f;
-        h.calibGain = static_cast<float>(kAnalyserKeVPerChannel);
-        h.calibOffset = static_cast<float>(kAnalyserKeVPerChannel / 2);
-        out.notes.push_back(Format("rebinned from %zu channels onto %d channels of %.6g keV", record.channels(),
-                                   kAnalyserChannels, kAnalyserKeVPerChannel));
-        const auto below = static_cast<long long>(rebinned.below), above = static_cast<long long>(rebinned.above);
-        if (below != 0 && above != 0)
-            out.notes.push_back(
-                Format("%lld counts below 0 keV and %lld above %g keV dropped", below, above, kAnalyserFullScaleKeV));
-        else if (below != 0)
-            out.notes.push_back(Format("%lld counts below 0 keV dropped", below));
-        else if (above != 0)
-            out.notes.push_back(Format("%lld counts above %g keV dropped", above, kAnalyserFullScaleKeV));
-    } else if (purpose == DatPurpose::analysis) {
+    if (!record.calibration.empty() && !keep)
+        c.reason = putRebinned(record, out);
+    else if (purpose == DatPurpose::analysis)
         c.reason = "no energy calibration: the spectrum can be viewed but not analysed";
+    else
+        c.reason = putOwnChannels(record, out);
+    if (!c.reason.empty())
         return c;
-    } else {
-        const int channels = datChannelsFor(record.channels());
-        if (channels == 0) {
-            c.reason =
-                std::to_string(record.channels()) + " channels and no energy calibration: at most 4096 can be shown";
-            return c;
-        }
-        out.counts = record.counts;
-        out.counts.resize(static_cast<std::size_t>(channels), 0);
-        if (static_cast<std::size_t>(channels) != record.channels())
-            out.notes.push_back(Format("padded from %zu to %d channels with empty ones", record.channels(), channels));
-        if (!record.calibration.empty()) {
-            h.calibMarker = 0.0f;
-            h.calibGain = static_cast<float>(record.calibration[1]);
-            h.calibOffset = static_cast<float>(record.calibration[0]);
-        }
-    }
-    h.channels = static_cast<std::int16_t>(out.counts.size());
-
-    if (record.start) {
-        h.acqYear = static_cast<std::int16_t>(record.start->year);
-        h.acqMonth = static_cast<std::int16_t>(record.start->month);
-        h.acqDay = static_cast<std::int16_t>(record.start->day);
-        h.acqHour = static_cast<std::int16_t>(record.start->hour);
-        h.acqMinute = static_cast<std::int16_t>(record.start->minute);
-        h.acqSecond = static_cast<std::int16_t>(record.start->second);
-    }
-    h.liveTime = tenths(record.liveTime);
-    h.realTime = tenths(record.realTime);
-    h.presetTime = tenths(record.presetTime);
-    putText(h.comment, record.title, "comment", out.notes);
-    putText(h.sampleId, record.sampleId, "sample ID", out.notes);
+    out.header.channels = static_cast<std::int16_t>(out.counts.size());
+    putTimesAndTexts(record, out);
     c.ok = true;
     return c;
 }

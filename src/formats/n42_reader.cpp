@@ -319,6 +319,57 @@ std::string calibrationFromEdges(const std::vector<double>& values, SpectrumReco
     return {};
 }
 
+// The record's calibration from the EnergyCalibration its measurement names
+// (`name`); returns why it is refused.
+std::string takeCalibration(const N42Measurement& m, const std::string& name,
+                            const std::map<std::string, N42Calibration>& calibrations, SpectrumRecord& rec,
+                            std::vector<std::string>& notes)
+{
+    if (m.calibrationRef.empty())
+        return {};
+    const auto found = calibrations.find(m.calibrationRef);
+    if (found == calibrations.end())
+        return name + ": energyCalibrationReference '" + m.calibrationRef + "' names no EnergyCalibration";
+    const N42Calibration& c = found->second;
+    if (c.whole) {
+        rec.calibration = *c.whole;
+    } else if (c.coefficients) {
+        rec.calibration = *c.coefficients;
+    } else if (c.edges) {
+        if (std::string why = calibrationFromEdges(*c.edges, rec, notes); !why.empty())
+            return "EnergyCalibration '" + m.calibrationRef + "': " + why;
+    } else {
+        return "EnergyCalibration '" + m.calibrationRef + "' gives no CoefficientValues or EnergyBoundaryValues";
+    }
+    return {};
+}
+
+// One Foreground or Background measurement as a record added to `r`;
+// returns why it is refused.
+std::string takeMeasurement(N42Measurement& m, bool isBackground, const N42Reader& reader, FormatReadResult& r)
+{
+    const std::string name = "RadMeasurement '" + m.id + "'";
+    SpectrumRecord rec = std::move(m.record);
+    rec.realTime = m.realTime;
+    rec.start = m.start;
+    rec.measurementClass = isBackground ? MeasurementClass::background : MeasurementClass::foreground;
+    // The Spectrum's own remarks first, then its measurement's, then the document's.
+    N42Remarks remarks = m.spectrumRemarks;
+    remarks.inherit(m.remarks);
+    remarks.inherit(reader.documentRemarks());
+    rec.title = remarks.title ? *remarks.title : remarks.other.value_or("");
+    rec.sampleId = remarks.sampleId.value_or("");
+    rec.presetTime = remarks.presetTime.value_or(0);
+    if (std::string why = takeCalibration(m, name, reader.calibrations(), rec, r.notes); !why.empty())
+        return why;
+    if (remarks.nominal)
+        dropNominalCalibration(rec);
+    if (std::string why = checkRecord(rec); !why.empty())
+        return name + ": " + why;
+    r.spectra.push_back(std::move(rec));
+    return {};
+}
+
 } // namespace
 
 FormatReadResult readN42(std::span<const std::uint8_t> bytes)
@@ -340,47 +391,14 @@ FormatReadResult readN42(std::span<const std::uint8_t> bytes)
             continue; // calibration and intrinsic-activity spectra are not samples
         if (m.spectra == 0)
             continue; // a dose rate or gross counts alone
-        const std::string name = "RadMeasurement '" + m.id + "'";
         if (m.spectra > 1)
-            return formatRefusal(name + " holds " + std::to_string(m.spectra) +
+            return formatRefusal("RadMeasurement '" + m.id + "' holds " + std::to_string(m.spectra) +
                                  " spectra: one detector per measurement is read");
         if (++(isBackground ? background : foreground) > 1)
             return formatRefusal(std::string("more than one ") + (isBackground ? "Background" : "Foreground") +
                                  " measurement");
-        SpectrumRecord rec = std::move(m.record);
-        rec.realTime = m.realTime;
-        rec.start = m.start;
-        rec.measurementClass = isBackground ? MeasurementClass::background : MeasurementClass::foreground;
-        // The Spectrum's own remarks first, then its measurement's, then the document's.
-        N42Remarks remarks = m.spectrumRemarks;
-        remarks.inherit(m.remarks);
-        remarks.inherit(reader.documentRemarks());
-        rec.title = remarks.title ? *remarks.title : remarks.other.value_or("");
-        rec.sampleId = remarks.sampleId.value_or("");
-        rec.presetTime = remarks.presetTime.value_or(0);
-        if (!m.calibrationRef.empty()) {
-            const auto found = reader.calibrations().find(m.calibrationRef);
-            if (found == reader.calibrations().end())
-                return formatRefusal(name + ": energyCalibrationReference '" + m.calibrationRef +
-                                     "' names no EnergyCalibration");
-            const N42Calibration& c = found->second;
-            if (c.whole) {
-                rec.calibration = *c.whole;
-            } else if (c.coefficients) {
-                rec.calibration = *c.coefficients;
-            } else if (c.edges) {
-                if (std::string why = calibrationFromEdges(*c.edges, rec, r.notes); !why.empty())
-                    return formatRefusal("EnergyCalibration '" + m.calibrationRef + "': " + why);
-            } else {
-                return formatRefusal("EnergyCalibration '" + m.calibrationRef +
-                                     "' gives no CoefficientValues or EnergyBoundaryValues");
-            }
-        }
-        if (remarks.nominal)
-            dropNominalCalibration(rec);
-        if (std::string why = checkRecord(rec); !why.empty())
-            return formatRefusal(name + ": " + why);
-        r.spectra.push_back(std::move(rec));
+        if (std::string why = takeMeasurement(m, isBackground, reader, r); !why.empty())
+            return formatRefusal(why);
     }
     if (r.spectra.empty())
         return formatRefusal("no Foreground or Background measurement with a spectrum");

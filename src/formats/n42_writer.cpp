@@ -115,6 +115,101 @@ void nonBlankElement(QXmlStreamWriter& w, const char* name, const std::string& t
     element(w, name, nonBlankText(oneLine(text)));
 }
 
+// The same spectra give the same document identifier (a name-based UUID).
+QUuid documentUuid(std::span<const SpectrumRecord> records)
+{
+    std::string identity;
+    for (const SpectrumRecord& r : records)
+        identity += countsText(r.counts) + isoDateTime(*r.start) + fixedText(r.realTime) + "\n";
+    return QUuid::createUuidV5(QUuid("{5b0e8e42-6d1c-4c1e-9a53-2f1d0c8a4e42}"), QByteArray::fromStdString(identity));
+}
+
+void writeInstrument(QXmlStreamWriter& w, const N42Instrument& instrument)
+{
+    w.writeStartElement("RadInstrumentInformation");
+    w.writeAttribute("id", "RadInstrumentInformation-1");
+    // The schema's name pattern allows one run of punctuation: a maker's
+    // full name that does not fit stays whole in a remark.
+    if (!fitsNonBlankPattern(oneLine(instrument.manufacturer)))
+        element(w, "Remark", std::string(kManufacturerRemark) + instrument.manufacturer);
+    nonBlankElement(w, "RadInstrumentManufacturerName", instrument.manufacturer);
+    nonBlankElement(w, "RadInstrumentModelName", instrument.model);
+    element(w, "RadInstrumentClassCode", "Other");
+    w.writeStartElement("RadInstrumentVersion");
+    element(w, "RadInstrumentComponentName", "Software");
+    nonBlankElement(w, "RadInstrumentComponentVersion", "detkit " DETKIT_VERSION);
+    w.writeEndElement();
+    w.writeEndElement();
+
+    w.writeStartElement("RadDetectorInformation");
+    w.writeAttribute("id", "RadDetectorInformation-1");
+    element(w, "RadDetectorCategoryCode", "Gamma");
+    element(w, "RadDetectorKindCode", instrument.detectorKind);
+    w.writeEndElement();
+}
+
+// The record's calibration as EnergyCalibration-<index + 1>; true when it is
+// only the nominal one.
+bool writeEnergyCalibration(QXmlStreamWriter& w, const SpectrumRecord& record, std::size_t index)
+{
+    bool isNominal = false;
+    const std::vector<double> calibration = calibrationToWrite(record, isNominal);
+    w.writeStartElement("EnergyCalibration");
+    w.writeAttribute("id", QString("EnergyCalibration-%1").arg(index + 1));
+    std::vector<double> three = calibration;
+    if (calibration.size() > 3) {
+        // Past the quadratic the schema has no room: the parabola through
+        // the spectrum's ends and middle for other programs, the whole
+        // polynomial in a remark for us.
+        std::string terms;
+        for (const double c : calibration)
+            terms += (terms.empty() ? "" : " ") + realText(c);
+        element(w, "Remark", std::string(kCalibrationRemark) + terms);
+        const double n = static_cast<double>(record.channels());
+        std::vector<CalibrationPoint> points;
+        for (const double x : {-0.5, std::floor(n / 2) - 0.5, n - 0.5})
+            points.push_back({x, calibrationEnergy(calibration, x), 0});
+        three = n >= 2 ? parabolaThroughEnds(points) : std::vector<double>{};
+        if (three.size() != 3 || !std::all_of(three.begin(), three.end(), [](double t) { return std::isfinite(t); }))
+            three.assign(calibration.begin(), calibration.begin() + 3); // energies past the range of numbers
+    }
+    // Exactly three terms, the schema says: a line gets a zero quadratic term.
+    std::string values;
+    for (std::size_t k = 0; k < 3; ++k)
+        values += (k == 0 ? "" : " ") + realText(k < three.size() ? three[k] : 0.0);
+    element(w, "CoefficientValues", values);
+    w.writeEndElement();
+    return isNominal;
+}
+
+void writeMeasurement(QXmlStreamWriter& w, const SpectrumRecord& r, std::size_t index, bool nominal)
+{
+    w.writeStartElement("RadMeasurement");
+    w.writeAttribute("id", QString("RadMeasurement-%1").arg(index + 1));
+    if (!r.title.empty())
+        element(w, "Remark", std::string(kTitleRemark) + r.title);
+    if (!r.sampleId.empty())
+        element(w, "Remark", std::string(kSampleIdRemark) + r.sampleId);
+    if (r.presetTime > 0)
+        element(w, "Remark", std::string(kPresetRemark) + fixedText(r.presetTime) + " s");
+    if (nominal)
+        element(w, "Remark", std::string(kNominalCalibrationRemark));
+    element(w, "MeasurementClassCode", measurementClassName(r.measurementClass));
+    element(w, "StartDateTime", isoDateTime(*r.start));
+    element(w, "RealTimeDuration", xsdDuration(r.realTime));
+    w.writeStartElement("Spectrum");
+    w.writeAttribute("id", QString("Spectrum-%1").arg(index + 1));
+    w.writeAttribute("radDetectorInformationReference", "RadDetectorInformation-1");
+    w.writeAttribute("energyCalibrationReference", QString("EnergyCalibration-%1").arg(index + 1));
+    element(w, "LiveTimeDuration", xsdDuration(r.liveTime));
+    w.writeStartElement("ChannelData");
+    w.writeAttribute("compressionCode", "None");
+    w.writeCharacters(QString::fromStdString(countsText(r.counts)));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+}
+
 } // namespace
 
 N42Instrument thisAnalyser()
@@ -145,96 +240,16 @@ EncodeResult encodeN42(std::span<const SpectrumRecord> records, const N42Instrum
     w.writeStartDocument();
     w.writeDefaultNamespace(QLatin1String(kN42Namespace));
     w.writeStartElement(QLatin1String(kN42Namespace), "RadInstrumentData");
-    // The same spectra give the same document identifier (a name-based UUID).
-    std::string identity;
-    for (const SpectrumRecord& r : records)
-        identity += countsText(r.counts) + isoDateTime(*r.start) + fixedText(r.realTime) + "\n";
-    const QUuid uuid =
-        QUuid::createUuidV5(QUuid("{5b0e8e42-6d1c-4c1e-9a53-2f1d0c8a4e42}"), QByteArray::fromStdString(identity));
-    w.writeAttribute("n42DocUUID", uuid.toString(QUuid::WithoutBraces));
-
+    w.writeAttribute("n42DocUUID", documentUuid(records).toString(QUuid::WithoutBraces));
     nonBlankElement(w, "RadInstrumentDataCreatorName", "detkit " DETKIT_VERSION);
-    w.writeStartElement("RadInstrumentInformation");
-    w.writeAttribute("id", "RadInstrumentInformation-1");
-    // The schema's name pattern allows one run of punctuation: a maker's
-    // full name that does not fit stays whole in a remark.
-    if (!fitsNonBlankPattern(oneLine(instrument.manufacturer)))
-        element(w, "Remark", std::string(kManufacturerRemark) + instrument.manufacturer);
-    nonBlankElement(w, "RadInstrumentManufacturerName", instrument.manufacturer);
-    nonBlankElement(w, "RadInstrumentModelName", instrument.model);
-    element(w, "RadInstrumentClassCode", "Other");
-    w.writeStartElement("RadInstrumentVersion");
-    element(w, "RadInstrumentComponentName", "Software");
-    nonBlankElement(w, "RadInstrumentComponentVersion", "detkit " DETKIT_VERSION);
-    w.writeEndElement();
-    w.writeEndElement();
+    writeInstrument(w, instrument);
 
-    w.writeStartElement("RadDetectorInformation");
-    w.writeAttribute("id", "RadDetectorInformation-1");
-    element(w, "RadDetectorCategoryCode", "Gamma");
-    element(w, "RadDetectorKindCode", instrument.detectorKind);
-    w.writeEndElement();
-
+    // Every calibration before the first measurement, as the schema orders them.
     std::vector<bool> nominal(records.size(), false);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        bool isNominal = false;
-        const std::vector<double> calibration = calibrationToWrite(records[i], isNominal);
-        nominal[i] = isNominal;
-        w.writeStartElement("EnergyCalibration");
-        w.writeAttribute("id", QString("EnergyCalibration-%1").arg(i + 1));
-        std::vector<double> three = calibration;
-        if (calibration.size() > 3) {
-            // Past the quadratic the schema has no room: the parabola through
-            // the spectrum's ends and middle for other programs, the whole
-            // polynomial in a remark for us.
-            std::string terms;
-            for (const double c : calibration)
-                terms += (terms.empty() ? "" : " ") + realText(c);
-            element(w, "Remark", std::string(kCalibrationRemark) + terms);
-            const double n = static_cast<double>(records[i].channels());
-            std::vector<CalibrationPoint> points;
-            for (const double x : {-0.5, std::floor(n / 2) - 0.5, n - 0.5})
-                points.push_back({x, calibrationEnergy(calibration, x), 0});
-            three = n >= 2 ? parabolaThroughEnds(points) : std::vector<double>{};
-            if (three.size() != 3 ||
-                !std::all_of(three.begin(), three.end(), [](double t) { return std::isfinite(t); }))
-                three.assign(calibration.begin(), calibration.begin() + 3); // energies past the range of numbers
-        }
-        // Exactly three terms, the schema says: a line gets a zero quadratic term.
-        std::string values;
-        for (std::size_t k = 0; k < 3; ++k)
-            values += (k == 0 ? "" : " ") + realText(k < three.size() ? three[k] : 0.0);
-        element(w, "CoefficientValues", values);
-        w.writeEndElement();
-    }
-
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const SpectrumRecord& r = records[i];
-        w.writeStartElement("RadMeasurement");
-        w.writeAttribute("id", QString("RadMeasurement-%1").arg(i + 1));
-        if (!r.title.empty())
-            element(w, "Remark", std::string(kTitleRemark) + r.title);
-        if (!r.sampleId.empty())
-            element(w, "Remark", std::string(kSampleIdRemark) + r.sampleId);
-        if (r.presetTime > 0)
-            element(w, "Remark", std::string(kPresetRemark) + fixedText(r.presetTime) + " s");
-        if (nominal[i])
-            element(w, "Remark", std::string(kNominalCalibrationRemark));
-        element(w, "MeasurementClassCode", measurementClassName(r.measurementClass));
-        element(w, "StartDateTime", isoDateTime(*r.start));
-        element(w, "RealTimeDuration", xsdDuration(r.realTime));
-        w.writeStartElement("Spectrum");
-        w.writeAttribute("id", QString("Spectrum-%1").arg(i + 1));
-        w.writeAttribute("radDetectorInformationReference", "RadDetectorInformation-1");
-        w.writeAttribute("energyCalibrationReference", QString("EnergyCalibration-%1").arg(i + 1));
-        element(w, "LiveTimeDuration", xsdDuration(r.liveTime));
-        w.writeStartElement("ChannelData");
-        w.writeAttribute("compressionCode", "None");
-        w.writeCharacters(QString::fromStdString(countsText(r.counts)));
-        w.writeEndElement();
-        w.writeEndElement();
-        w.writeEndElement();
-    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        nominal[i] = writeEnergyCalibration(w, records[i], i);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        writeMeasurement(w, records[i], i, nominal[i]);
     w.writeEndElement();
     w.writeEndDocument();
     return encodedText(out.toStdString());

@@ -285,6 +285,48 @@ struct SpeReader {
     }
 };
 
+// Every block readSpe needs, each read once into `reader`; returns why the
+// file is refused.
+std::string readKnownBlocks(const std::vector<Block>& blocks, SpeReader& reader)
+{
+    std::vector<std::string_view> seen;
+    for (const Block& b : blocks) {
+        const bool known = b.name == "DATA" || b.name == "MEAS_TIM" || b.name == "DATE_MEA" || b.name == "ENER_FIT" ||
+                           b.name == "MCA_CAL" || b.name == "SPEC_ID" || b.name == "SPEC_REM";
+        if (!known)
+            continue; // $ROI, $PRESETS, $SHAPE_CAL and the like are not needed here
+        for (const auto name : seen)
+            if (name == b.name)
+                return lineRef(b.headerLine) + "a second $" + std::string(b.name) + " block";
+        seen.push_back(b.name);
+
+        bool ok = true;
+        if (b.name == "DATA")
+            ok = reader.data(b);
+        else if (b.name == "MEAS_TIM")
+            ok = reader.measTim(b);
+        else if (b.name == "DATE_MEA")
+            ok = reader.dateMea(b);
+        else if (b.name == "ENER_FIT")
+            ok = reader.enerFitBlock(b);
+        else if (b.name == "MCA_CAL")
+            ok = reader.mcaCalBlock(b);
+        else if (b.name == "SPEC_ID") {
+            if (const auto k = firstContent(b))
+                reader.record.title = std::string(trimmed(b.lines[*k]));
+        } else
+            reader.remarks(b);
+        if (!ok)
+            return reader.error;
+    }
+    bool haveData = false;
+    for (const auto name : seen)
+        haveData = haveData || name == "DATA";
+    if (!haveData)
+        return "no $DATA block";
+    return {};
+}
+
 // Whether two calibrations give the same energy, to a millionth, at every
 // channel edge: the same polynomial written with other terms or digits.
 bool sameEnergies(const std::vector<double>& a, const std::vector<double>& b, std::size_t channels)
@@ -311,43 +353,9 @@ FormatReadResult readSpe(std::span<const std::uint8_t> bytes)
     std::vector<Block> blocks;
     if (!splitBlocks(splitLines(text), blocks, error))
         return formatRefusal(error);
-
     SpeReader reader;
-    std::vector<std::string_view> seen;
-    for (const Block& b : blocks) {
-        const bool known = b.name == "DATA" || b.name == "MEAS_TIM" || b.name == "DATE_MEA" || b.name == "ENER_FIT" ||
-                           b.name == "MCA_CAL" || b.name == "SPEC_ID" || b.name == "SPEC_REM";
-        if (!known)
-            continue; // $ROI, $PRESETS, $SHAPE_CAL and the like are not needed here
-        for (const auto name : seen)
-            if (name == b.name)
-                return formatRefusal(lineRef(b.headerLine) + "a second $" + std::string(b.name) + " block");
-        seen.push_back(b.name);
-
-        bool ok = true;
-        if (b.name == "DATA")
-            ok = reader.data(b);
-        else if (b.name == "MEAS_TIM")
-            ok = reader.measTim(b);
-        else if (b.name == "DATE_MEA")
-            ok = reader.dateMea(b);
-        else if (b.name == "ENER_FIT")
-            ok = reader.enerFitBlock(b);
-        else if (b.name == "MCA_CAL")
-            ok = reader.mcaCalBlock(b);
-        else if (b.name == "SPEC_ID") {
-            if (const auto k = firstContent(b))
-                reader.record.title = std::string(trimmed(b.lines[*k]));
-        } else
-            reader.remarks(b);
-        if (!ok)
-            return formatRefusal(reader.error);
-    }
-    bool haveData = false;
-    for (const auto name : seen)
-        haveData = haveData || name == "DATA";
-    if (!haveData)
-        return formatRefusal("no $DATA block");
+    if (std::string why = readKnownBlocks(blocks, reader); !why.empty())
+        return formatRefusal(why);
 
     // An all-zero block means "not calibrated" to the programs that write one.
     const auto mca = trimCalibration(reader.mcaCal);
