@@ -111,7 +111,64 @@ std::optional<ResultDetailsSettings> limitSettingsFor(const std::string& text)
     return limitOf(settings) ? std::optional(settings) : std::nullopt;
 }
 
+namespace {
+
+// What the request gives beside the two spectra, each checked before a
+// spectrum is read: the limits, the sample's mass and container, the
+// calibration and any reference set.
+struct AnalysisInputs {
+    std::optional<std::string> refused; // why the request is refused
+    std::optional<ResultDetailsSettings> settings;
+    float massKg = kDefaultSampleMassKg;
+    SampleRecordRead kept;
+    CalibrationChoice calibration;
+    std::optional<InterferenceReference> reference;
+};
+
+AnalysisInputs checkInputs(const AnalyzeRequest& request)
+{
+    AnalysisInputs in;
+    in.settings = limitSettingsFor(request.limitCategory);
+    if (!in.settings) {
+        in.refused = "--limit: no limit category \"" + request.limitCategory + "\"";
+        return in;
+    }
+    if (request.massKg && (!(*request.massKg > 0.0f) || !std::isfinite(*request.massKg))) {
+        in.refused = "--mass needs the sample's mass in kg, above 0";
+        return in;
+    }
+    // The mass belongs to the sample: without --mass, take the one the window
+    // kept beside its file, so both give the same figures. A damaged side file
+    // is refused rather than silently replaced by the standard beaker's mass.
+    in.massKg = request.massKg.value_or(kDefaultSampleMassKg);
+    in.kept = readSampleRecord(request.sample);
+    if (!request.massKg) {
+        if (!in.kept.error.empty()) {
+            in.refused = sampleRecordPath(request.sample) + ": " + in.kept.error + "; give the mass with --mass";
+            return in;
+        }
+        in.massKg = in.kept.record.massKg;
+    }
+    in.calibration = chooseCalibration(request, in.kept.record.container);
+    if (!in.calibration.reason.empty()) {
+        in.refused = in.calibration.reason;
+        return in;
+    }
+    if (!request.interference.empty()) {
+        ReferenceOutcome read = readInterferenceReference(request.interference);
+        if (!read.reference) {
+            in.refused = read.reason;
+            return in;
+        }
+        in.reference = std::move(read.reference);
+    }
+    return in;
+}
+
+} // namespace
+
 AnalysisScratch::AnalysisScratch(bool drawn)
+
 {
     auto asNew = std::make_unique<SharedState>();
     asNew->surfaces.setDrawn(drawn);
@@ -134,34 +191,12 @@ CommandOutput analyzeCommand(const AnalyzeRequest& request)
 
 CommandOutput analyzeReusing(const AnalyzeRequest& request, AnalysisScratch& scratch)
 {
-    const std::optional<ResultDetailsSettings> settings = limitSettingsFor(request.limitCategory);
-    if (!settings)
-        return failure("--limit: no limit category \"" + request.limitCategory + "\"");
-    if (request.massKg && (!(*request.massKg > 0.0f) || !std::isfinite(*request.massKg)))
-        return failure("--mass needs the sample's mass in kg, above 0");
-    // The mass belongs to the sample: without --mass, take the one the window
-    // kept beside its file, so both give the same figures. A damaged side file
-    // is refused rather than silently replaced by the standard beaker's mass.
-    float massKg = request.massKg.value_or(kDefaultSampleMassKg);
-    const SampleRecordRead kept = readSampleRecord(request.sample);
-    if (!request.massKg) {
-        if (!kept.error.empty())
-            return failure(sampleRecordPath(request.sample) + ": " + kept.error + "; give the mass with --mass");
-        massKg = kept.record.massKg;
-    }
-    const CalibrationChoice calibration = chooseCalibration(request, kept.record.container);
-    if (!calibration.reason.empty())
-        return failure(calibration.reason);
-    std::optional<InterferenceReference> reference;
-    if (!request.interference.empty()) {
-        ReferenceOutcome read = readInterferenceReference(request.interference);
-        if (!read.reference)
-            return failure(read.reason);
-        reference = std::move(read.reference);
-    }
+    const AnalysisInputs in = checkInputs(request);
+    if (in.refused)
+        return failure(*in.refused);
     SharedState& s = scratch.fresh();
     Form f;
-    s.SampleMassKg = massKg;
+    s.SampleMassKg = in.massKg;
     if (const std::string refused = readSampleIntoMemory1(s, f, request.sample); !refused.empty())
         return failure(refused);
     // As "BG File" leaves it once a background was accepted; the calculation reads it.
@@ -170,20 +205,20 @@ CommandOutput analyzeReusing(const AnalyzeRequest& request, AnalysisScratch& scr
     const BqCalicOutcome done = BqCalic1Click(s, f);
     if (!done.ok)
         return failure(done.reason);
-    s.SampleContainer = kept.record.container;
-    s.Calibration = calibration.inUse;
+    s.SampleContainer = in.kept.record.container;
+    s.Calibration = in.calibration.inUse;
     s.Calibration.maxAgeDays = request.maxCalibrationAgeDays;
     if (request.recalc)
         ExpertModeClick(s, f);
     const ActivityEvaluation e = shownActivities(s);
     if (!e.results)
         return failure(e.reason);
-    const ResultDetails details = resultDetails(s, *settings);
+    const ResultDetails details = resultDetails(s, *in.settings);
     if (!details.ok)
         return failure(details.reason);
     // The warnings go with every analysis, with or without a reference set.
-    CorrectedDetails corrected = correctedDetails(s, details, reference, request.quality);
-    if (reference && !corrected.applied)
+    CorrectedDetails corrected = correctedDetails(s, details, in.reference, request.quality);
+    if (in.reference && !corrected.applied)
         return failure("--interference: " + corrected.reason);
     // The calibration's own checks join the others, wherever those are shown.
     for (std::string& w : calibrationWarnings(s.Calibration, s.SampleContainer, acquisitionDateOf(s.mem(1).header),

@@ -152,6 +152,42 @@ void placeAnalysisWindows(SharedState& s)
     }
 }
 
+// The calculation proper, once both spectra passed the checks: each
+// compressed and smoothed, the background subtracted, the windows summed;
+// what the memories held before is kept for the next calculation.
+void calculateNet(SharedState& s, Form& f)
+{
+    const MemorySlot loadedSample = s.mem(1);
+    const MemorySlot loadedBackground = s.mem(2);
+
+    loadInline(s, 2);
+    selectView(f, viewMem2);
+    DataComp1Click(s, f);
+    DataSmmth(s, f);
+
+    s.DataFileName = s.mem(1).name;
+    loadInline(s, 1);
+    selectView(f, viewMem1);
+    Mem1SpecClick(s, f);
+    DataComp1Click(s, f);
+    DataSmmth(s, f);
+
+    s.WorkingHeader.channels = kCompressedChannels;
+    s.ChannelCount = kCompressedChannels;
+    BGSubtruct1Click(s, f); // both real times were checked before
+    showNetSpectrum(s);
+    placeAnalysisWindows(s);
+
+    for (const std::size_t w : {1u, 2u, 0u}) {
+        const WindowSum sum =
+            windowSum(s.mem(1).counts, s.LiveSpectrum, s.ChannelCount, s.RoiTable[w].lowCh, s.RoiTable[w].highCh);
+        s.ActivityCounts[w] = {sum.gross, sum.net};
+    }
+    rememberSource(s, 1, loadedSample);
+    rememberSource(s, 2, loadedBackground);
+    recordCalculatedSample(s, loadedSample);
+}
+
 } // namespace
 
 void BGfileClick(SharedState& s, Form& f)
@@ -204,35 +240,7 @@ BqCalicOutcome BqCalic1Click(SharedState& s, Form& f)
         f.Edit1.text = check.message;
         return check;
     }
-    const MemorySlot loadedSample = s.mem(1);
-    const MemorySlot loadedBackground = s.mem(2);
-
-    loadInline(s, 2);
-    selectView(f, viewMem2);
-    DataComp1Click(s, f);
-    DataSmmth(s, f);
-
-    s.DataFileName = s.mem(1).name;
-    loadInline(s, 1);
-    selectView(f, viewMem1);
-    Mem1SpecClick(s, f);
-    DataComp1Click(s, f);
-    DataSmmth(s, f);
-
-    s.WorkingHeader.channels = kCompressedChannels;
-    s.ChannelCount = kCompressedChannels;
-    BGSubtruct1Click(s, f); // both real times were checked above
-    showNetSpectrum(s);
-    placeAnalysisWindows(s);
-
-    for (const std::size_t w : {1u, 2u, 0u}) {
-        const WindowSum sum =
-            windowSum(s.mem(1).counts, s.LiveSpectrum, s.ChannelCount, s.RoiTable[w].lowCh, s.RoiTable[w].highCh);
-        s.ActivityCounts[w] = {sum.gross, sum.net};
-    }
-    rememberSource(s, 1, loadedSample);
-    rememberSource(s, 2, loadedBackground);
-    recordCalculatedSample(s, loadedSample);
+    calculateNet(s, f);
 
     PaintBox1Paint(s, f);
     s.ResultsShown = 1;

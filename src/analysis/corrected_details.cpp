@@ -45,6 +45,66 @@ std::string ratioJson(const char* key, const std::optional<SpillRatio>& r)
            "_uncertainty\": " + (r ? jsonNumber(r->u) : "null");
 }
 
+// The sample's counts in each interferer's window, in the set's order.
+std::vector<WindowCounts> interfererWindows(const InterferenceReference& reference, const ResultDetails& details,
+                                            const AnalysisSource& sample, const AnalysisSource& background)
+{
+    std::vector<WindowCounts> windows;
+    for (const InterfererRatios& i : reference.interferers)
+        windows.push_back(i.name == kK40Interferer
+                              ? WindowCounts{details.rows[3].grossCounts, details.rows[3].backgroundCounts}
+                              : WindowCounts{windowSum(sample.loaded.counts, i.window),
+                                             windowSum(background.loaded.counts, i.window)});
+    return windows;
+}
+
+// The interferers stripped from the caesium windows: the corrected rows, their
+// ratios and the screening verdict into `c`. False, with c.reason, when a
+// count or ratio leaves no correction.
+bool applyCorrection(CorrectedDetails& c, const ResultDetails& details, const InterferenceReference& reference,
+                     const std::vector<WindowCounts>& windows, double tg, double t0)
+{
+    const WindowMeasurement all = measurementOf(details.rows[0]);
+    const WindowMeasurement part = measurementOf(details.rows[1]);
+    const std::optional<Stripping> stripping =
+        usable(all) && usable(part) ? solveStripping(strippingRatios(reference), windows, tg, t0) : std::nullopt;
+    if (!stripping) {
+        c.reason = "a count or ratio out of range, or ratios that leave the stripping with no solution";
+        return false;
+    }
+    const CorrectedCaesium corrected = correctedCaesium(all, part, *stripping);
+    const LimitSettings& k = details.limits;
+    const std::optional<CharacteristicLimits> limits[3] = {
+        limitsOfRow(corrected.all, k), limitsOfRow(corrected.part, k), limitsOfRow(corrected.difference, k)};
+    const InterfererRatios* k40 = reference.find(kK40Interferer);
+    const InterfererRatios* u = reference.find(kUSeriesInterferer);
+    const InterfererRatios* th = reference.find(kThSeriesInterferer);
+    const auto into = [](const InterfererRatios* i, std::size_t row) {
+        return i ? std::optional(row == 0 ? i->csAll : i->cs134) : std::nullopt;
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        CorrectedRow& row = c.rows[i];
+        row.row = details.rows[i];
+        row.row.verdict.clear();
+        if (i == 3)
+            continue; // K-40 itself is not corrected
+        if (!limits[i]) {
+            c.reason = "no corrected limits for " + row.row.name + ": a count or ratio out of range";
+            return false;
+        }
+        row.row.limits = *limits[i];
+        if (i < 2) {
+            row.k40Ratio = into(k40, i);
+            row.uSeriesRatio = into(u, i);
+            row.thSeriesRatio = into(th, i);
+        }
+    }
+    c.rows[0].row.verdict = screeningVerdict(details.limitBqPerKg, c.rows[0].row.limits);
+    c.verdict = c.rows[0].row.verdict;
+    c.applied = true;
+    return true;
+}
+
 } // namespace
 
 CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& details,
@@ -78,8 +138,7 @@ CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& det
         c.reason = details.reason;
         return finish();
     }
-    const InterfererRatios* k40 = reference->find(kK40Interferer);
-    if (!k40) {
+    if (!reference->find(kK40Interferer)) {
         c.reason = "the reference set holds no K-40 ratios";
         return finish();
     }
@@ -89,51 +148,8 @@ CorrectedDetails correctedDetails(const SharedState& s, const ResultDetails& det
                              "file): the uranium series is stripped twice; compute the set again");
     c.geometry = reference->geometry;
     c.referenceDate = reference->referenceDate;
-
-    // The sample's counts in each interferer's window, in the set's order.
-    std::vector<WindowCounts> windows;
-    for (const InterfererRatios& i : reference->interferers)
-        windows.push_back(i.name == kK40Interferer
-                              ? WindowCounts{details.rows[3].grossCounts, details.rows[3].backgroundCounts}
-                              : WindowCounts{windowSum(sample.loaded.counts, i.window),
-                                             windowSum(background.loaded.counts, i.window)});
-    const WindowMeasurement all = measurementOf(details.rows[0]);
-    const WindowMeasurement part = measurementOf(details.rows[1]);
-    const std::optional<Stripping> stripping =
-        usable(all) && usable(part) ? solveStripping(strippingRatios(*reference), windows, tg, t0) : std::nullopt;
-    if (!stripping) {
-        c.reason = "a count or ratio out of range, or ratios that leave the stripping with no solution";
+    if (!applyCorrection(c, details, *reference, interfererWindows(*reference, details, sample, background), tg, t0))
         return finish();
-    }
-    const CorrectedCaesium corrected = correctedCaesium(all, part, *stripping);
-    const LimitSettings& k = details.limits;
-    const std::optional<CharacteristicLimits> limits[3] = {
-        limitsOfRow(corrected.all, k), limitsOfRow(corrected.part, k), limitsOfRow(corrected.difference, k)};
-    const InterfererRatios* u = reference->find(kUSeriesInterferer);
-    const InterfererRatios* th = reference->find(kThSeriesInterferer);
-    const auto into = [](const InterfererRatios* i, std::size_t row) {
-        return i ? std::optional(row == 0 ? i->csAll : i->cs134) : std::nullopt;
-    };
-    for (std::size_t i = 0; i < 4; ++i) {
-        CorrectedRow& row = c.rows[i];
-        row.row = details.rows[i];
-        row.row.verdict.clear();
-        if (i == 3)
-            continue; // K-40 itself is not corrected
-        if (!limits[i]) {
-            c.reason = "no corrected limits for " + row.row.name + ": a count or ratio out of range";
-            return finish();
-        }
-        row.row.limits = *limits[i];
-        if (i < 2) {
-            row.k40Ratio = into(k40, i);
-            row.uSeriesRatio = into(u, i);
-            row.thSeriesRatio = into(th, i);
-        }
-    }
-    c.rows[0].row.verdict = screeningVerdict(details.limitBqPerKg, c.rows[0].row.limits);
-    c.verdict = c.rows[0].row.verdict;
-    c.applied = true;
     if (!implausible)
         implausible = plausibility(c.rows[1].row, c.rows[2].row);
     return finish();

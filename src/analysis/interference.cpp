@@ -78,6 +78,66 @@ bool finiteRatio(const SpillRatio& r)
     return std::isfinite(r.k) && std::isfinite(r.u) && r.u >= 0;
 }
 
+// One reference and one sample window per interferer, every ratio and count
+// finite, both times above 0.
+bool strippingInputsUsable(std::span<const ReferenceRatios> references, std::span<const WindowCounts> sampleWindows,
+                           double grossTime, double backgroundTime)
+{
+    const std::size_t n = references.size();
+    if (n == 0 || sampleWindows.size() != n || !(grossTime > 0) || !(backgroundTime > 0))
+        return false;
+    for (const ReferenceRatios& ref : references) {
+        if (ref.into.size() != n || !finiteRatio(ref.caesium[0]) || !finiteRatio(ref.caesium[1]) ||
+            !std::isfinite(ref.ownRateUrel) || ref.ownRateUrel < 0)
+            return false;
+        for (const SpillRatio& r : ref.into)
+            if (!finiteRatio(r))
+                return false;
+    }
+    for (const WindowCounts& c : sampleWindows)
+        if (!finiteCounts(c))
+            return false;
+    return true;
+}
+
+// The ratios' share of the shifts' variances and covariance, reference by
+// reference: entries 0 and 1 are k into the caesium windows, then S[i][j]
+// for j != i; d[c][e] is ds_c/dR_e.
+void addRatioVariances(Stripping& out, std::span<const ReferenceRatios> references,
+                       const std::array<std::vector<double>, 2>& g)
+{
+    const std::size_t n = references.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const ReferenceRatios& ref = references[i];
+        const double ai = out.rates[i];
+        std::vector<SpillRatio> ratio{ref.caesium[0], ref.caesium[1]};
+        std::array<std::vector<double>, 2> d{std::vector<double>{ai, 0.0}, std::vector<double>{0.0, ai}};
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i)
+                continue;
+            ratio.push_back(ref.into[j]);
+            d[0].push_back(-g[0][j] * ai);
+            d[1].push_back(-g[1][j] * ai);
+        }
+        const double rho2 = ref.ownRateUrel * ref.ownRateUrel;
+        const auto cov = [&](std::size_t e, std::size_t f) {
+            return e == f ? ratio[e].u * ratio[e].u : ratio[e].k * ratio[f].k * rho2;
+        };
+        for (std::size_t e = 0; e < ratio.size(); ++e) {
+            // A lone reference adds a_i^2 u^2(k) here, evaluated as the plain formula does.
+            out.variance[0] += d[0][e] * d[0][e] * ratio[e].u * ratio[e].u;
+            out.variance[1] += d[1][e] * d[1][e] * ratio[e].u * ratio[e].u;
+            for (std::size_t f = 0; f < ratio.size(); ++f) {
+                if (f != e) {
+                    out.variance[0] += d[0][e] * d[0][f] * cov(e, f);
+                    out.variance[1] += d[1][e] * d[1][f] * cov(e, f);
+                }
+                out.covariance += d[0][e] * d[1][f] * cov(e, f);
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::optional<SpillRatio> spillOverRatio(const WindowCounts& caesium, const WindowCounts& interferer,
@@ -134,20 +194,9 @@ std::optional<Stripping> solveStripping(std::span<const ReferenceRatios> referen
                                         std::span<const WindowCounts> sampleWindows, double grossTime,
                                         double backgroundTime)
 {
-    const std::size_t n = references.size();
-    if (n == 0 || sampleWindows.size() != n || !(grossTime > 0) || !(backgroundTime > 0))
+    if (!strippingInputsUsable(references, sampleWindows, grossTime, backgroundTime))
         return std::nullopt;
-    for (const ReferenceRatios& ref : references) {
-        if (ref.into.size() != n || !finiteRatio(ref.caesium[0]) || !finiteRatio(ref.caesium[1]) ||
-            !std::isfinite(ref.ownRateUrel) || ref.ownRateUrel < 0)
-            return std::nullopt;
-        for (const SpillRatio& r : ref.into)
-            if (!finiteRatio(r))
-                return std::nullopt;
-    }
-    for (const WindowCounts& c : sampleWindows)
-        if (!finiteCounts(c))
-            return std::nullopt;
+    const std::size_t n = references.size();
 
     // r = S^T a and S g_c = k_c.
     Matrix s(n, std::vector<double>(n)), st(n, std::vector<double>(n));
@@ -182,37 +231,7 @@ std::optional<Stripping> solveStripping(std::span<const ReferenceRatios> referen
         out.variance[1] += g[1][j] * g[1][j] * v[j];
         out.covariance += g[0][j] * g[1][j] * v[j];
     }
-    // The ratios, reference by reference: entries 0 and 1 are k into the
-    // caesium windows, then S[i][j] for j != i; d[c][e] is ds_c/dR_e.
-    for (std::size_t i = 0; i < n; ++i) {
-        const ReferenceRatios& ref = references[i];
-        const double ai = out.rates[i];
-        std::vector<SpillRatio> ratio{ref.caesium[0], ref.caesium[1]};
-        std::array<std::vector<double>, 2> d{std::vector<double>{ai, 0.0}, std::vector<double>{0.0, ai}};
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == i)
-                continue;
-            ratio.push_back(ref.into[j]);
-            d[0].push_back(-g[0][j] * ai);
-            d[1].push_back(-g[1][j] * ai);
-        }
-        const double rho2 = ref.ownRateUrel * ref.ownRateUrel;
-        const auto cov = [&](std::size_t e, std::size_t f) {
-            return e == f ? ratio[e].u * ratio[e].u : ratio[e].k * ratio[f].k * rho2;
-        };
-        for (std::size_t e = 0; e < ratio.size(); ++e) {
-            // A lone reference adds a_i^2 u^2(k) here, evaluated as the plain formula does.
-            out.variance[0] += d[0][e] * d[0][e] * ratio[e].u * ratio[e].u;
-            out.variance[1] += d[1][e] * d[1][e] * ratio[e].u * ratio[e].u;
-            for (std::size_t f = 0; f < ratio.size(); ++f) {
-                if (f != e) {
-                    out.variance[0] += d[0][e] * d[0][f] * cov(e, f);
-                    out.variance[1] += d[1][e] * d[1][f] * cov(e, f);
-                }
-                out.covariance += d[0][e] * d[1][f] * cov(e, f);
-            }
-        }
-    }
+    addRatioVariances(out, references, g);
     return out;
 }
 

@@ -299,6 +299,59 @@ std::string interferenceReferenceJson(const InterferenceReference& r)
     return QJsonDocument(top).toJson(QJsonDocument::Indented).toStdString();
 }
 
+namespace {
+
+// One entry of "interferers"; nothing when its name is unknown or taken
+// already, which ends the reading (the problem is in `read`).
+std::optional<InterfererRatios> readInterferer(Reader& read, const QJsonObject& o, const InterferenceReference& r)
+{
+    const int version = r.version;
+    InterfererRatios i;
+    i.name = read.text(o, "name");
+    const bool known =
+        i.name == kK40Interferer || i.name == kUSeriesInterferer || (i.name == kThSeriesInterferer && version >= 2);
+    if (!known) {
+        read.fail("an interferer \"" + i.name + "\": only K-40, U-series" +
+                  (version >= 2 ? " and Th-series" : " (and Th-series from version 2)") + " are known");
+        return std::nullopt;
+    }
+    if (r.find(i.name)) {
+        read.fail("the interferer " + i.name + " twice");
+        return std::nullopt;
+    }
+    i.window = read.window(o, "window");
+    i.referenceFile = read.text(o, "reference_file", false);
+    const QJsonObject ratios = o.value("ratios").toObject();
+    i.csAll = read.ratio(ratios, "Cs-All", i.name);
+    i.cs134 = read.ratio(ratios, "Cs-134", i.name);
+    // Optional: without it the ratios of this reference count as independent.
+    if (version >= 2 && o.contains("own_net_rate")) {
+        const QJsonObject own = o.value("own_net_rate").toObject();
+        const double rate = own.value("rate").toDouble(-1);
+        const double u = own.value("u").toDouble(-1);
+        if (!(rate > 0) || !std::isfinite(rate) || !(u >= 0) || !std::isfinite(u))
+            read.fail("the " + i.name + " reference's \"own_net_rate\" is missing or not a rate > 0 with u >= 0");
+        i.ownRate = SpillRatio{rate, u};
+    }
+    return i;
+}
+
+// From version 2 every reference has its ratio into every other's window.
+void readCrossRatios(Reader& read, InterferenceReference& r, const QJsonArray& interferers)
+{
+    for (InterfererRatios& i : r.interferers) {
+        if (r.version < 2 || !read.problem.empty())
+            break;
+        const QJsonObject ratios =
+            interferers[static_cast<qsizetype>(&i - r.interferers.data())].toObject().value("ratios").toObject();
+        for (const InterfererRatios& other : r.interferers)
+            if (&other != &i)
+                i.cross[other.name] = read.ratio(ratios, other.name.c_str(), i.name);
+    }
+}
+
+} // namespace
+
 ReferenceOutcome parseInterferenceReference(const std::string& text)
 {
     QJsonParseError error;
@@ -322,49 +375,16 @@ ReferenceOutcome parseInterferenceReference(const std::string& text)
     r.cs134Window = read.window(windows, "Cs-134");
     const QJsonArray interferers = top.value("interferers").toArray();
     for (const QJsonValue& v : interferers) {
-        const QJsonObject o = v.toObject();
-        InterfererRatios i;
-        i.name = read.text(o, "name");
-        const bool known =
-            i.name == kK40Interferer || i.name == kUSeriesInterferer || (i.name == kThSeriesInterferer && version >= 2);
-        if (!known) {
-            read.fail("an interferer \"" + i.name + "\": only K-40, U-series" +
-                      (version >= 2 ? " and Th-series" : " (and Th-series from version 2)") + " are known");
+        std::optional<InterfererRatios> i = readInterferer(read, v.toObject(), r);
+        if (!i)
             break;
-        }
-        if (r.find(i.name)) {
-            read.fail("the interferer " + i.name + " twice");
-            break;
-        }
-        i.window = read.window(o, "window");
-        i.referenceFile = read.text(o, "reference_file", false);
-        const QJsonObject ratios = o.value("ratios").toObject();
-        i.csAll = read.ratio(ratios, "Cs-All", i.name);
-        i.cs134 = read.ratio(ratios, "Cs-134", i.name);
-        // Optional: without it the ratios of this reference count as independent.
-        if (version >= 2 && o.contains("own_net_rate")) {
-            const QJsonObject own = o.value("own_net_rate").toObject();
-            const double rate = own.value("rate").toDouble(-1);
-            const double u = own.value("u").toDouble(-1);
-            if (!(rate > 0) || !std::isfinite(rate) || !(u >= 0) || !std::isfinite(u))
-                read.fail("the " + i.name + " reference's \"own_net_rate\" is missing or not a rate > 0 with u >= 0");
-            i.ownRate = SpillRatio{rate, u};
-        }
-        r.interferers.push_back(i);
+        r.interferers.push_back(std::move(*i));
     }
     if (read.problem.empty() && !r.find(kK40Interferer))
         read.fail("no K-40 ratios (the KCl reference is required)");
-    // From version 2 every reference has its ratio into every other's window.
-    for (InterfererRatios& i : r.interferers) {
-        if (version < 2 || !read.problem.empty())
-            break;
-        const QJsonObject ratios =
-            interferers[static_cast<qsizetype>(&i - r.interferers.data())].toObject().value("ratios").toObject();
-        for (const InterfererRatios& other : r.interferers)
-            if (&other != &i)
-                i.cross[other.name] = read.ratio(ratios, other.name.c_str(), i.name);
-    }
+    readCrossRatios(read, r, interferers);
     if (!read.problem.empty())
+
         return refused("incomplete reference set: " + read.problem);
     // K-40, U-series, Th-series, as the correction lists its terms.
     std::stable_sort(

@@ -107,36 +107,30 @@ std::optional<double> limitOf(const ResultDetailsSettings& settings)
     return std::nullopt;
 }
 
-ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& settings)
+namespace {
+
+// Why the calculation on display cannot be detailed; nothing when it can.
+std::optional<std::string> whyNoDetails(const SharedState& s, const ResultDetails& d)
 {
-    ResultDetails d;
-    d.massKg = s.SampleMassKg;
-    d.container = s.SampleContainer;
-    d.limits = settings.limits;
-    d.category = settings.category;
-    const std::optional<double> limit = limitOf(settings);
-    if (!limit) {
-        d.reason = "no limit for the category \"" + settings.category + "\"";
-        return d;
-    }
-    d.limitBqPerKg = *limit;
     const AnalysisSource& sample = s.AnalysisSources[0];
     const AnalysisSource& background = s.AnalysisSources[1];
-    if (sample.valid != 1 || background.valid != 1 || s.ResultsShown != 1) {
-        d.reason = "no calculation to detail";
-        return d;
-    }
-    if (!(d.massKg > 0) || !std::isfinite(d.massKg)) {
-        d.reason = "the sample mass is not above 0";
-        return d;
-    }
+    if (sample.valid != 1 || background.valid != 1 || s.ResultsShown != 1)
+        return "no calculation to detail";
+    if (!(d.massKg > 0) || !std::isfinite(d.massKg))
+        return "the sample mass is not above 0";
     // The details go with the result block: where it shows no rows (another
     // sample read into memory 1 since, say), there are none to detail either.
-    if (const ActivityEvaluation shown = shownActivities(s); !shown.results) {
-        d.reason =
-            shown.reason == kSampleChanged ? "memory 1 holds another sample than the one calculated" : shown.reason;
-        return d;
-    }
+    if (const ActivityEvaluation shown = shownActivities(s); !shown.results)
+        return shown.reason == kSampleChanged ? "memory 1 holds another sample than the one calculated" : shown.reason;
+    return std::nullopt;
+}
+
+// The four rows from the loaded spectra's windows, and the screening verdict;
+// false, with d.reason, when a row has no limits.
+bool detailRows(ResultDetails& d, const SharedState& s, const ResultDetailsSettings& settings)
+{
+    const AnalysisSource& sample = s.AnalysisSources[0];
+    const AnalysisSource& background = s.AnalysisSources[1];
     // A container's calibration brings its own coefficients and their
     // uncertainties; otherwise the factory set with the default u_rel(w).
     const CalibrationInUse& cal = s.Calibration;
@@ -163,7 +157,7 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
     for (std::size_t i = 0; i < 4; ++i) {
         if (!limits[i]) {
             d.reason = std::string("no limits for ") + names[i] + ": a time, count or mass out of range";
-            return d;
+            return false;
         }
         ResultDetailRow& row = d.rows[i];
         const std::size_t w = windowOf[i];
@@ -180,7 +174,29 @@ ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& s
     }
     d.rows[0].verdict = screeningVerdict(d.limitBqPerKg, d.rows[0].limits);
     d.verdict = d.rows[0].verdict;
-    d.ok = true;
+    return true;
+}
+
+} // namespace
+
+ResultDetails resultDetails(const SharedState& s, const ResultDetailsSettings& settings)
+{
+    ResultDetails d;
+    d.massKg = s.SampleMassKg;
+    d.container = s.SampleContainer;
+    d.limits = settings.limits;
+    d.category = settings.category;
+    const std::optional<double> limit = limitOf(settings);
+    if (!limit) {
+        d.reason = "no limit for the category \"" + settings.category + "\"";
+        return d;
+    }
+    d.limitBqPerKg = *limit;
+    if (std::optional<std::string> why = whyNoDetails(s, d)) {
+        d.reason = std::move(*why);
+        return d;
+    }
+    d.ok = detailRows(d, s, settings);
     return d;
 }
 
