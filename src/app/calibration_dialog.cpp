@@ -39,6 +39,24 @@ std::string text(const QLineEdit* e)
     return e ? e->text().trimmed().toStdString() : std::string();
 }
 
+// The coefficients of both sets, one row a window, with their origin and
+// their ratio to the factory's.
+QTableWidget* coefficientTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(6, 3, parent);
+    table->setObjectName("Coefficients");
+    table->setHorizontalHeaderLabels({"Bq per count/s ± u", "Origin", "Ratio to factory"});
+    QStringList rowLabels;
+    for (const char* set : {"", " (set 1)"})
+        for (const char* w : kWindowNames)
+            rowLabels << QString(w) + set;
+    table->setVerticalHeaderLabels(rowLabels);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() + 6 * table->rowHeight(0) + 4);
+    return table;
+}
+
 } // namespace
 
 int calibrationAgeFrom(const QSettings& settings)
@@ -69,6 +87,20 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
+    addContainerRows(form);
+    addReferenceGrid(layout);
+
+    addComputeButton(this, layout, [this] { computeClicked(); });
+
+    table_ = coefficientTable(this);
+    layout->addWidget(table_);
+    message_ = messageLine(this, layout);
+    addStoreOptions(layout);
+    addStoreAndClose(this, layout, [this] { storeClicked(); });
+}
+
+void CalibrationDialog::addContainerRows(QFormLayout* form)
+{
     container_ = containerBox(this, "The container the references and the samples are counted in");
     for (const std::string& name : storedCalibratedContainers(folder_))
         container_->addItem(QString::fromStdString(name));
@@ -93,7 +125,12 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
     bgRow->addWidget(background_);
     bgRow->addWidget(browseButton(this, dialogs_, background_));
     form->addRow("Background (same container):", bgRow);
+}
 
+// One row a reference: its spectrum, its activity (for KCl its mass) and,
+// for a source, the certificate's u_rel and date.
+void CalibrationDialog::addReferenceGrid(QVBoxLayout* layout)
+{
     auto* grid = new QGridLayout;
     const char* headings[] = {"Reference", "Spectrum", "", "Activity (Bq) / mass (kg)", "u_rel", "Reference date"};
     for (int c = 0; c < 6; ++c)
@@ -124,27 +161,12 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
             grid->addWidget(new QLabel("16.6 Bq/g, 0.9 %", this), r + 1, 4, 1, 2);
         }
     }
+}
 
-    auto* compute = new QPushButton("Compute", this);
-    compute->setObjectName("Compute");
-    connect(compute, &QPushButton::clicked, this, [this] { computeClicked(); });
-    layout->addWidget(compute, 0, Qt::AlignLeft);
-
-    table_ = new QTableWidget(6, 3, this);
-    table_->setObjectName("Coefficients");
-    table_->setHorizontalHeaderLabels({"Bq per count/s ± u", "Origin", "Ratio to factory"});
-    QStringList rowLabels;
-    for (const char* set : {"", " (set 1)"})
-        for (const char* w : kWindowNames)
-            rowLabels << QString(w) + set;
-    table_->setVerticalHeaderLabels(rowLabels);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 6 * table_->rowHeight(0) + 4);
-    layout->addWidget(table_);
-
-    message_ = messageLine(this, layout);
-
+// What goes with a stored calibration: the interference set from its KCl
+// count, and the age beyond which it warns.
+void CalibrationDialog::addStoreOptions(QVBoxLayout* layout)
+{
     alsoInterference_ = new QCheckBox("Store the KCl measurement as the container's interference reference too", this);
     alsoInterference_->setObjectName("AlsoInterference");
     alsoInterference_->setChecked(true);
@@ -159,8 +181,6 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, Dialogs& dialogs, std::str
     connect(maxAge_, &QSpinBox::valueChanged, this, [this](int days) { settings_.setValue(kAgeKey, days); });
     ageRow->addRow("Warn when the calibration is older than the sample by more than:", maxAge_);
     layout->addLayout(ageRow);
-
-    addStoreAndClose(this, layout, [this] { storeClicked(); });
 }
 
 QLineEdit* CalibrationDialog::fileEdit(const char* name)

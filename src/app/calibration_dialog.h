@@ -18,11 +18,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QSettings;
 class QSpinBox;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace detkit {
 
@@ -52,6 +54,9 @@ class CalibrationDialog : public QDialog {
         QLineEdit* uRel; // none for KCl
         QLineEdit* date; // none for KCl
     };
+    void addContainerRows(QFormLayout* form);
+    void addReferenceGrid(QVBoxLayout* layout);
+    void addStoreOptions(QVBoxLayout* layout);
     QLineEdit* fileEdit(const char* name);
     void show(const ContainerCalibration& c);
 

@@ -30,6 +30,22 @@ QString ratioText(const SpillRatio& r)
 // The interferers in the table's rows and columns.
 constexpr const char* kInterferers[3] = {kK40Interferer, kUSeriesInterferer, kThSeriesInterferer};
 
+// One row per reference: its window, its ratios into the caesium windows
+// and into the other references' windows.
+QTableWidget* ratiosTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(3, 6, parent);
+    table->setObjectName("Ratios");
+    table->setHorizontalHeaderLabels(
+        {"Window (channels)", "k into Cs-All", "k into Cs-134", "into K-40", "into U-series", "into Th-series"});
+    table->setVerticalHeaderLabels({kK40Interferer, kUSeriesInterferer, kThSeriesInterferer});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 3 * table->rowHeight(0) + 4);
+    return table;
+}
+
 } // namespace
 
 std::string interferenceFolder()
@@ -65,30 +81,27 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
     thSeries_ = fileRow("ThSeriesFile", "Th-series reference (optional):");
     background_ = fileRow("BackgroundFile", "Background:");
 
-    auto* compute = new QPushButton("Compute", this);
-    compute->setObjectName("Compute");
-    connect(compute, &QPushButton::clicked, this, [this] { computeClicked(); });
-    layout->addWidget(compute, 0, Qt::AlignLeft);
+    addComputeButton(this, layout, [this] { computeClicked(); });
 
-    // One row per reference: its window, its ratios into the caesium windows
-    // and into the other references' windows.
-    ratios_ = new QTableWidget(3, 6, this);
-    ratios_->setObjectName("Ratios");
-    ratios_->setHorizontalHeaderLabels(
-        {"Window (channels)", "k into Cs-All", "k into Cs-134", "into K-40", "into U-series", "into Th-series"});
-    ratios_->setVerticalHeaderLabels({kK40Interferer, kUSeriesInterferer, kThSeriesInterferer});
-    ratios_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ratios_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ratios_->horizontalHeader()->setStretchLastSection(true);
-    ratios_->setFixedHeight(ratios_->horizontalHeader()->sizeHint().height() + 3 * ratios_->rowHeight(0) + 4);
+    ratios_ = ratiosTable(this);
     layout->addWidget(ratios_);
-
     date_ = new QLabel(this);
     date_->setObjectName("ReferenceDate");
     layout->addWidget(date_);
     message_ = messageLine(this, layout);
+    addQualityChecks(layout);
+    addStoreAndClose(this, layout, [this] { storeClicked(); });
 
-    // A quality check of every analysis, kept with the settings.
+    listStored();
+    if (container_->count() > 0)
+        containerChosen();
+}
+
+// Quality checks of every analysis, kept with the settings: the background's
+// age, and the release the caesium comes from (a Cs-134 above what decay
+// since then allows is interference or drift, not caesium).
+void InterferenceDialog::addQualityChecks(QVBoxLayout* layout)
+{
     auto* ageRow = new QFormLayout;
     backgroundAge_ = new QSpinBox(this);
     backgroundAge_->setObjectName("BackgroundAgeDays");
@@ -101,42 +114,36 @@ InterferenceDialog::InterferenceDialog(QWidget* parent, Dialogs& dialogs, std::s
         storeQualitySettings(settings_, q);
     });
     ageRow->addRow("Warn when the background is older than the sample by more than:", backgroundAge_);
-    // The release the caesium comes from: a Cs-134 above what decay since
-    // then allows is interference or drift, not caesium.
     const QualitySettings quality = qualitySettingsFrom(settings_);
     releaseDate_ = new QLineEdit(QString::fromStdString(quality.releaseDate), this);
     releaseDate_->setObjectName("ReleaseDate");
     releaseDate_->setToolTip("YYYY-MM-DD");
     releaseRatio_ = new QLineEdit(QString::number(quality.releaseRatio), this);
     releaseRatio_->setObjectName("ReleaseRatio");
-    const auto storeRelease = [this] {
-        QualitySettings q = qualitySettingsFrom(settings_);
-        bool ok = false;
-        const double ratio = releaseRatio_->text().trimmed().toDouble(&ok);
-        const std::string date = releaseDate_->text().trimmed().toStdString();
-        if (!ok || !validRelease(date, ratio)) {
-            say(message_,
-                "The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " +
-                    QString::fromStdString(q.releaseDate) + ", " + QString::number(q.releaseRatio) + ".",
-                true);
-            return;
-        }
-        q.releaseDate = date;
-        q.releaseRatio = ratio;
-        storeQualitySettings(settings_, q);
-        say(message_, "Release kept for the Cs-134 plausibility check.", false);
-    };
-    connect(releaseDate_, &QLineEdit::editingFinished, this, storeRelease);
-    connect(releaseRatio_, &QLineEdit::editingFinished, this, storeRelease);
+    connect(releaseDate_, &QLineEdit::editingFinished, this, [this] { storeRelease(); });
+    connect(releaseRatio_, &QLineEdit::editingFinished, this, [this] { storeRelease(); });
     ageRow->addRow("Release date (Cs-134 plausibility):", releaseDate_);
     ageRow->addRow("Cs-134/Cs-137 activity ratio at release:", releaseRatio_);
     layout->addLayout(ageRow);
+}
 
-    addStoreAndClose(this, layout, [this] { storeClicked(); });
-
-    listStored();
-    if (container_->count() > 0)
-        containerChosen();
+void InterferenceDialog::storeRelease()
+{
+    QualitySettings q = qualitySettingsFrom(settings_);
+    bool ok = false;
+    const double ratio = releaseRatio_->text().trimmed().toDouble(&ok);
+    const std::string date = releaseDate_->text().trimmed().toStdString();
+    if (!ok || !validRelease(date, ratio)) {
+        say(message_,
+            "The release needs a date YYYY-MM-DD and a Cs-134/Cs-137 ratio above 0; kept " +
+                QString::fromStdString(q.releaseDate) + ", " + QString::number(q.releaseRatio) + ".",
+            true);
+        return;
+    }
+    q.releaseDate = date;
+    q.releaseRatio = ratio;
+    storeQualitySettings(settings_, q);
+    say(message_, "Release kept for the Cs-134 plausibility check.", false);
 }
 
 void InterferenceDialog::computeClicked()

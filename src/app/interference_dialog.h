@@ -25,6 +25,7 @@ class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace detkit {
 
@@ -45,6 +46,8 @@ class InterferenceDialog : public QDialog {
     const std::optional<InterferenceReference>& shown() const { return shown_; }
 
   private:
+    void addQualityChecks(QVBoxLayout* layout);
+    void storeRelease(); // the release's date and ratio as edited, when they make sense
     void show(const InterferenceReference& r, const QString& source);
     void listStored();
 

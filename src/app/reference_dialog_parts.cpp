@@ -55,6 +55,14 @@ QString sentence(const std::string& reason)
     return text;
 }
 
+void addComputeButton(QDialog* dialog, QBoxLayout* layout, std::function<void()> compute)
+{
+    auto* button = new QPushButton("Compute", dialog);
+    button->setObjectName("Compute");
+    QObject::connect(button, &QPushButton::clicked, dialog, std::move(compute));
+    layout->addWidget(button, 0, Qt::AlignLeft);
+}
+
 void addStoreAndClose(QDialog* dialog, QBoxLayout* layout, std::function<void()> store)
 {
     auto* buttons = new QDialogButtonBox(dialog);

@@ -39,6 +39,9 @@ void say(QLabel* message, const QString& text, bool error);
 // A reason as a sentence: its first letter in capitals.
 QString sentence(const std::string& reason);
 
+// "Compute" (running `compute`), added to `layout` at its left.
+void addComputeButton(QDialog* dialog, QBoxLayout* layout, std::function<void()> compute);
+
 // "Store" (running `store`) and "Close", added to `layout`.
 void addStoreAndClose(QDialog* dialog, QBoxLayout* layout, std::function<void()> store);
 

@@ -35,6 +35,23 @@ std::string cs137Text(const RegisterRecord& r)
     return "-";
 }
 
+// One row a record, chosen whole and one at a time.
+QTableWidget* recordsTable(QWidget* parent)
+{
+    auto* table = named<QTableWidget>(parent, "RegisterTable");
+    table->setColumnCount(static_cast<int>(std::size(kColumns)));
+    QStringList headers;
+    for (const char* c : kColumns)
+        headers << c;
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
 } // namespace
 
 RegisterWindow::RegisterWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window), main_(mainWindow)
@@ -47,6 +64,33 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Wi
 void RegisterWindow::build()
 {
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildFilterRow());
+
+    message_ = named<QLabel>(this, "RegisterMessage");
+    message_->setTextFormat(Qt::PlainText);
+    layout->addWidget(message_);
+
+    table_ = recordsTable(this);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &RegisterWindow::showSelected);
+    layout->addWidget(table_, 3);
+
+    details_ = named<QPlainTextEdit>(this, "RegisterDetails");
+    details_->setReadOnly(true);
+    details_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    details_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(details_, 2);
+
+    layout->addLayout(buildPlotRow());
+    plot_ = named<ActivityPlot>(this, "RegisterActivityPlot");
+    layout->addWidget(plot_, 3);
+    background_ = named<ActivityPlot>(this, "RegisterBackgroundPlot");
+    layout->addWidget(background_, 3);
+    resize(900, 980);
+}
+
+// The filter's fields, "Show" and "Settings…".
+QHBoxLayout* RegisterWindow::buildFilterRow()
+{
     auto* filters = new QHBoxLayout;
     auto field = [&](QLineEdit*& edit, const char* name, const char* caption, const char* hint) {
         auto* form = new QFormLayout;
@@ -69,32 +113,12 @@ void RegisterWindow::build()
     settings->setText("Settings\u2026");
     connect(settings, &QPushButton::clicked, this, &RegisterWindow::openSettings);
     filters->addWidget(settings);
-    layout->addLayout(filters);
+    return filters;
+}
 
-    message_ = named<QLabel>(this, "RegisterMessage");
-    message_->setTextFormat(Qt::PlainText);
-    layout->addWidget(message_);
-
-    table_ = named<QTableWidget>(this, "RegisterTable");
-    table_->setColumnCount(static_cast<int>(std::size(kColumns)));
-    QStringList headers;
-    for (const char* c : kColumns)
-        headers << c;
-    table_->setHorizontalHeaderLabels(headers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &RegisterWindow::showSelected);
-    layout->addWidget(table_, 3);
-
-    details_ = named<QPlainTextEdit>(this, "RegisterDetails");
-    details_->setReadOnly(true);
-    details_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    details_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    layout->addWidget(details_, 2);
-
+// The sample-ID prefix whose Cs-137 is plotted over time, and "Plot".
+QHBoxLayout* RegisterWindow::buildPlotRow()
+{
     auto* plotRow = new QHBoxLayout;
     plotRow->addWidget(new QLabel("Cs-137 over time for sample IDs starting with", this));
     plotPrefix_ = named<QLineEdit>(this, "RegisterPlotPrefix");
@@ -105,12 +129,7 @@ void RegisterWindow::build()
     connect(plot, &QPushButton::clicked, this, &RegisterWindow::plotPrefix);
     plotRow->addWidget(plot);
     plotRow->addStretch();
-    layout->addLayout(plotRow);
-    plot_ = named<ActivityPlot>(this, "RegisterActivityPlot");
-    layout->addWidget(plot_, 3);
-    background_ = named<ActivityPlot>(this, "RegisterBackgroundPlot");
-    layout->addWidget(background_, 3);
-    resize(900, 980);
+    return plotRow;
 }
 
 void RegisterWindow::open()

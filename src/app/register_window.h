@@ -15,6 +15,7 @@
 
 #include "register/register_store.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,6 +52,8 @@ class RegisterWindow : public QWidget {
 
   private:
     void build();
+    QHBoxLayout* buildFilterRow();
+    QHBoxLayout* buildPlotRow();
     void showRecords();
     void showSelected();
     void plotBackground();

@@ -52,6 +52,31 @@ void setTextIfChanged(QLabel* label, const QString& text)
         label->setText(text);
 }
 
+// The section's cells, and the table sized so that every cell shows whole:
+// columns to their widest text, the table to its rows.
+void fillSectionTable(QTableWidget* table, const DetailsSection& section)
+{
+    for (int r = 0; r < static_cast<int>(section.rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(section.rows[r].size()); ++c) {
+            auto* item = table->item(r, c);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+                table->setItem(r, c, item);
+            }
+            item->setText(q(section.rows[r][c]));
+        }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    int width = 2 * table->frameWidth();
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->columnWidth(c);
+    int height = 2 * table->frameWidth() + table->horizontalHeader()->height();
+    for (int r = 0; r < table->rowCount(); ++r)
+        height += table->rowHeight(r);
+    table->setFixedSize(width, height);
+}
+
 } // namespace
 
 ResultDetailsWindow::ResultDetailsWindow(const SharedState& state, QWidget* mainWindow)
@@ -69,7 +94,35 @@ void ResultDetailsWindow::build()
 {
     auto* top = new QVBoxLayout(this);
     top->setSizeConstraint(QLayout::SetFixedSize); // the operator does not resize it: it fits its content
+    top->addWidget(buildSampleBox());
+    top->addWidget(buildSettingsBox());
 
+    summary_ = named<QLabel>(this, "DetailsSummary");
+    top->addWidget(summary_);
+    sections_ = new QVBoxLayout;
+    top->addLayout(sections_);
+    verdict_ = named<QLabel>(this, "DetailsVerdict");
+    QFont bold = verdict_->font();
+    bold.setBold(true);
+    verdict_->setFont(bold);
+    top->addWidget(verdict_);
+    top->addWidget(buildAssistantBox());
+
+    recordButton_ = named<QPushButton>(this, "RecordResult");
+    recordButton_->setText("Record result");
+    recordButton_->setEnabled(false);
+    connect(recordButton_, &QPushButton::clicked, this, [this] { recordClicked(); });
+    top->addWidget(recordButton_, 0, Qt::AlignLeft);
+
+    message_ = named<QLabel>(this, "DetailsMessage");
+    message_->setWordWrap(true);
+    message_->setFixedWidth(600);
+    top->addWidget(message_);
+    showSettings();
+}
+
+QWidget* ResultDetailsWindow::buildSampleBox()
+{
     auto* sample = named<QGroupBox>(this, "DetailsSample");
     sample->setTitle("Sample");
     auto* sampleRow = new QHBoxLayout(sample);
@@ -85,8 +138,11 @@ void ResultDetailsWindow::build()
     sampleRow->addWidget(container_, 1);
     connect(mass_, &QLineEdit::editingFinished, this, [this] { sampleEdited(); });
     connect(container_, &QLineEdit::editingFinished, this, [this] { sampleEdited(); });
-    top->addWidget(sample);
+    return sample;
+}
 
+QWidget* ResultDetailsWindow::buildSettingsBox()
+{
     auto* judge = named<QGroupBox>(this, "DetailsSettings");
     judge->setTitle("Judged with");
     auto* grid = new QGridLayout(judge);
@@ -111,18 +167,11 @@ void ResultDetailsWindow::build()
     for (QLineEdit* e : {k_, urel_, userLimit_})
         connect(e, &QLineEdit::editingFinished, this, [this] { settingsEdited(); });
     connect(category_, &QComboBox::activated, this, [this] { settingsEdited(); });
-    top->addWidget(judge);
+    return judge;
+}
 
-    summary_ = named<QLabel>(this, "DetailsSummary");
-    top->addWidget(summary_);
-    sections_ = new QVBoxLayout;
-    top->addLayout(sections_);
-    verdict_ = named<QLabel>(this, "DetailsVerdict");
-    QFont bold = verdict_->font();
-    bold.setBold(true);
-    verdict_->setFont(bold);
-    top->addWidget(verdict_);
-
+QWidget* ResultDetailsWindow::buildAssistantBox()
+{
     auto* assistant = named<QGroupBox>(this, "DetailsAssistant");
     assistant->setTitle("Counting time");
     auto* a = new QVBoxLayout(assistant);
@@ -138,19 +187,7 @@ void ResultDetailsWindow::build()
     countingTime_->setWordWrap(true);
     a->addWidget(countingTime_);
     connect(targetEdit_, &QLineEdit::editingFinished, this, [this] { targetEdited(); });
-    top->addWidget(assistant);
-
-    recordButton_ = named<QPushButton>(this, "RecordResult");
-    recordButton_->setText("Record result");
-    recordButton_->setEnabled(false);
-    connect(recordButton_, &QPushButton::clicked, this, [this] { recordClicked(); });
-    top->addWidget(recordButton_, 0, Qt::AlignLeft);
-
-    message_ = named<QLabel>(this, "DetailsMessage");
-    message_->setWordWrap(true);
-    message_->setFixedWidth(600);
-    top->addWidget(message_);
-    showSettings();
+    return assistant;
 }
 
 void ResultDetailsWindow::setSettings(const ResultDetailsSettings& settings)
@@ -205,51 +242,10 @@ void ResultDetailsWindow::showSections()
             continue;
         shown_[section.id] = section;
         QTableWidget*& table = tables_[section.id];
-        if (table == nullptr) {
-            auto* title = new QLabel(q(section.title), this);
-            titles_[section.id] = title;
-            sections_->addWidget(title);
-            table =
-                new QTableWidget(static_cast<int>(section.rows.size()), static_cast<int>(section.columns.size()), this);
-            table->setObjectName(q("DetailsTable_" + section.id));
-            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            table->setSelectionMode(QAbstractItemView::NoSelection);
-            table->setFocusPolicy(Qt::NoFocus);
-            table->verticalHeader()->hide();
-            table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            QStringList headings;
-            for (const std::string& c : section.columns)
-                headings << q(c);
-            table->setHorizontalHeaderLabels(headings);
-            sections_->addWidget(table);
-            QLabel*& note = notes_[section.id];
-            note = new QLabel(this);
-            note->setObjectName(q("DetailsNotes_" + section.id));
-            sections_->addWidget(note);
-        }
+        if (table == nullptr)
+            table = addSectionTable(section);
         setTextIfChanged(titles_[section.id], q(section.title)); // names the interference set in use
-        for (int r = 0; r < static_cast<int>(section.rows.size()); ++r)
-            for (int c = 0; c < static_cast<int>(section.rows[r].size()); ++c) {
-                auto* item = table->item(r, c);
-                if (item == nullptr) {
-                    item = new QTableWidgetItem;
-                    item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
-                                                  : Qt::AlignRight | Qt::AlignVCenter);
-                    table->setItem(r, c, item);
-                }
-                item->setText(q(section.rows[r][c]));
-            }
-        // Every cell whole: columns to their widest text, the table to its rows.
-        table->resizeColumnsToContents();
-        table->resizeRowsToContents();
-        int width = 2 * table->frameWidth();
-        for (int c = 0; c < table->columnCount(); ++c)
-            width += table->columnWidth(c);
-        int height = 2 * table->frameWidth() + table->horizontalHeader()->height();
-        for (int r = 0; r < table->rowCount(); ++r)
-            height += table->rowHeight(r);
-        table->setFixedSize(width, height);
+        fillSectionTable(table, section);
         QString notes;
         for (const std::string& n : section.notes)
             notes += (notes.isEmpty() ? "" : "\n") + q(n);
@@ -265,6 +261,33 @@ void ResultDetailsWindow::showSections()
         titles_[id]->setVisible(present);
         notes_[id]->setVisible(present);
     }
+}
+
+// The section's title, table and notes below the ones before it.
+QTableWidget* ResultDetailsWindow::addSectionTable(const DetailsSection& section)
+{
+    auto* title = new QLabel(q(section.title), this);
+    titles_[section.id] = title;
+    sections_->addWidget(title);
+    auto* table =
+        new QTableWidget(static_cast<int>(section.rows.size()), static_cast<int>(section.columns.size()), this);
+    table->setObjectName(q("DetailsTable_" + section.id));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->verticalHeader()->hide();
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QStringList headings;
+    for (const std::string& c : section.columns)
+        headings << q(c);
+    table->setHorizontalHeaderLabels(headings);
+    sections_->addWidget(table);
+    QLabel*& note = notes_[section.id];
+    note = new QLabel(this);
+    note->setObjectName(q("DetailsNotes_" + section.id));
+    sections_->addWidget(note);
+    return table;
 }
 
 void ResultDetailsWindow::showMessage(const std::string& text)

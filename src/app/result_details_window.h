@@ -65,9 +65,13 @@ class ResultDetailsWindow : public QWidget {
 
   private:
     void build();
+    QWidget* buildSampleBox();
+    QWidget* buildSettingsBox();
+    QWidget* buildAssistantBox();
     void showSample();
     void showSettings();
     void showSections();
+    QTableWidget* addSectionTable(const DetailsSection& section);
     void showMessage(const std::string& text);
     void sampleEdited();
     void settingsEdited();

@@ -34,6 +34,7 @@
 #include "platform/format.h"
 #include "register/register_commands.h"
 #include "register/register_entry.h"
+#include "result_details_window_fixture.h"
 #include "spectra/file_handlers.h"
 #include "spectra/memory_view.h"
 #include "spectra/sample_record.h"
@@ -46,94 +47,7 @@
 namespace detkit {
 namespace {
 
-class ResultDetailsWindowTest : public ::testing::Test {
-  protected:
-    ResultDetailsWindowTest()
-    {
-        s.io.clock = &clock;
-        s.io.dialogs = &dialogs;
-        window.setErrorDisplay([this](const QString& m) { errors << m; });
-        // The handlers of the " Bq. Calic" page as the program wires them.
-        window.onClick("ReadSpec", [this] { ReadSpecClick(s, f); });
-        window.onClick("BGfile", [this] { BGfileClick(s, f); });
-        window.onClick("BqCalic", [this] { BqCalicClick(s, f); });
-        window.onClick("ExpertMode", [this] { ExpertModeClick(s, f); });
-        wireResultDetails(window, *details, s, f);
-        window.show();
-    }
-    ~ResultDetailsWindowTest() override { delete details; } // as the program does, before the main window
-    std::string write(const char* name, std::int32_t realTime, double continuum, double peaks)
-    {
-        const std::string path = files.filePath(name).toStdString();
-        EXPECT_TRUE(
-            writeSpectrumFile(path, test::headerOf(2048, realTime), test::spectrumLike(2048, continuum, peaks)).ok);
-        return path;
-    }
-    void press(const char* button) { child<QAbstractButton>(window, button)->click(); }
-    // The operator's "ReadSpec", "BG File" and "  Bq. Calic" on two files.
-    void calculate(const std::string& sample, const std::string& background)
-    {
-        dialogs.openAnswers = {sample, background};
-        press("ReadSpec");
-        press("BGfile");
-        press("BqCalic");
-        ASSERT_EQ(s.ResultsShown, 1) << f.Edit1.text;
-    }
-    void type(const char* edit, const QString& text)
-    {
-        auto* e = child<QLineEdit>(*details, edit);
-        e->setText(text);
-        emit e->editingFinished();
-    }
-    QTableWidget* table() { return details->findChild<QTableWidget*>("DetailsTable_limits"); }
-    // The table's cells as the window shows them.
-    std::vector<std::vector<std::string>> shown()
-    {
-        std::vector<std::vector<std::string>> cells;
-        QTableWidget* t = table();
-        if (t == nullptr || !t->isVisible())
-            return cells;
-        for (int r = 0; r < t->rowCount(); ++r) {
-            cells.emplace_back();
-            for (int c = 0; c < t->columnCount(); ++c)
-                cells.back().push_back(t->item(r, c)->text().toStdString());
-        }
-        return cells;
-    }
-    std::vector<std::vector<std::string>> expected()
-    {
-        const ResultDetailsView v = resultDetailsView(s, details->settings());
-        return v.ok ? v.sections.at(0).rows : std::vector<std::vector<std::string>>{};
-    }
-    QString label(const char* name) { return child<QLabel>(*details, name)->text(); }
-    // The table shows four filled rows of the current calculation (an empty
-    // table would equal an empty expectation).
-    void expectTheCalculationShown()
-    {
-        const auto cells = shown();
-        ASSERT_EQ(cells.size(), 4u);
-        const char* names[4] = {"Cs-All", "Cs-134", "Cs-137", "K-40"};
-        for (std::size_t r = 0; r < 4; ++r) {
-            ASSERT_EQ(cells[r].size(), std::size(kDetailsColumns)) << r;
-            EXPECT_EQ(cells[r][0], names[r]);
-            for (const std::string& cell : cells[r])
-                EXPECT_FALSE(cell.empty()) << names[r];
-            EXPECT_TRUE(cells[r][7] == "yes" || cells[r][7] == "no") << cells[r][7];
-        }
-        EXPECT_EQ(cells, expected());
-    }
-
-    test::TemporarySettings settings;
-    QTemporaryDir files;
-    ManualClock clock;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
-    SharedState& s = *state;
-    Form f;
-    TForm1 window{s, f};
-    ResultDetailsWindow* details = new ResultDetailsWindow(s, &window); // the main window owns it
-    QStringList errors;
-};
+using test::ResultDetailsWindowTest;
 
 TEST_F(ResultDetailsWindowTest, OpensFromTheMenuAndThePageBesideTheMainWindow)
 {
@@ -365,91 +279,6 @@ TEST_F(ResultDetailsWindowTest, CorrectedSectionBesideTheLimitsWithTheContainers
     EXPECT_FALSE(corrected->isVisible());
     EXPECT_NE(label("DetailsNotes_limits").indexOf("Warning: No interference reference set"), -1)
         << label("DetailsNotes_limits").toStdString();
-}
-
-} // namespace
-} // namespace detkit
-
-namespace detkit {
-namespace {
-
-// "Record result": enabled after a calculation, stores what the window shows
-// in the register the settings name, and says so; a register that cannot be
-// written gives "Register Error !" in the status field and keeps the result
-// in the queue.
-TEST_F(ResultDetailsWindowTest, RecordResultStoresTheResultShown)
-{
-    press("ResultDetails");
-    auto* record = child<QAbstractButton>(*details, "RecordResult");
-    EXPECT_EQ(record->text(), "Record result");
-    EXPECT_FALSE(record->isEnabled());
-    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
-    const std::string sample = write("sample.dat", 36000, 1.0, 0.3);
-    calculate(sample, background);
-    EXPECT_TRUE(record->isEnabled());
-
-    const std::string registerPath = files.filePath("reg/register.sqlite").toStdString();
-    for (const auto& [url, stored] :
-         {std::pair{"sqlite:" + registerPath, true}, std::pair{"sqlite:" + files.path().toStdString(), false}}) {
-        QSettings(kSettingsOrganization, kSettingsApplication).setValue("register/url", QString::fromStdString(url));
-        // A result with warnings asks first: the operator answers Yes.
-        QTimer::singleShot(0, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->button(QMessageBox::Yes)->click();
-        });
-        record->click();
-        const std::string message = label("DetailsMessage").toStdString();
-        if (stored) {
-            EXPECT_EQ(message, "Recorded in " + url);
-        } else {
-            EXPECT_EQ(message.rfind("Register Error ! not recorded (kept in the queue)", 0), 0u) << message;
-            EXPECT_EQ(f.Edit1.text, message);
-        }
-    }
-    const ChosenRegister where = chooseRegister("sqlite:" + registerPath, "", "");
-    const std::unique_ptr<RegisterStore> store = makeRegisterStore(where.location);
-    ASSERT_TRUE(store->open().ok);
-    const ListResult list = store->list({});
-    ASSERT_EQ(list.records.size(), 1u);
-    const RegisterRecord& r = list.records[0];
-    EXPECT_EQ(r.samplePath, sample);
-    EXPECT_EQ(r.backgroundPath, background);
-    EXPECT_EQ(r.sampleSha256, fileSha256(sample));
-    const ResultDetails d = resultDetails(s, details->settings());
-    const std::vector<ResultFigures> rows = resultFigures(r);
-    ASSERT_EQ(rows.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(rows[i].name, d.rows[i].name);
-        EXPECT_NEAR(rows[i].activity, d.rows[i].limits.activity, 1e-9 * std::abs(d.rows[i].limits.activity) + 1e-12);
-    }
-    EXPECT_EQ(r.verdict, d.verdict);
-}
-
-// The row names the detector: the open analyser's serial number, "simulated"
-// on the simulator, "file" when the spectra came from files with none open.
-TEST_F(ResultDetailsWindowTest, TheRecordedRowNamesTheDetector)
-{
-    const std::string background = write("bg.dat", 36000, 1.0, 0.0);
-    const std::string sample = write("sample.dat", 36000, 1.0, 0.3);
-    SimulatedAnalyser sim(clock);
-    test::UnmarkedDriver onUsb(sim);
-    const struct {
-        UsbSerialDriver* driver;
-        std::string detector;
-    } cases[] = {{nullptr, "file"}, {&sim, "simulated"}, {&onUsb, "DKSIM0001"}}; // the first serial listed
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.detector);
-        s.DeviceOpen = 0;
-        s.io.driver = c.driver;
-        if (c.driver) {
-            ASSERT_EQ(OpenDevice(s, 0), 1);
-        }
-        calculate(sample, background);
-        const std::optional<RegisterRecord> r = recordOfShownResult(s, details->settings());
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->detector, c.detector);
-    }
-    s.io.driver = nullptr;
 }
 
 } // namespace
