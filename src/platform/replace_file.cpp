@@ -191,6 +191,8 @@ std::string fileErrorText(int error)
     }
 }
 
+// Long on purpose: one sequence of system calls, each with its own error, kept
+// together so the order that makes the replacement atomic reads top to bottom.
 ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, const ReplaceOptions& options)
 {
     ReplaceResult r;
