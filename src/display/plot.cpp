@@ -188,11 +188,13 @@ void PaintBox1Paint(SharedState& s, Form& form)
                         g.A, kOverlayColors[i]);
     }
 
-    // 8. The activity result block, evaluated anew while ResultsShown is 1.
-    DrawResultBlock(s, form);
-
-    // 9. Cursor mark on top of everything.
+    // 8. Cursor mark over the traces.
     drawCursorMark(sf.PlotImage, sf.TraceTop, g, s.CursorChannel);
+
+    // 9. The activity result block, evaluated anew while ResultsShown is 1,
+    //    last: its texts stand on patches that nothing, the cursor mark
+    //    included, may cross, or a figure could be misread.
+    DrawResultBlock(s, form);
 
     // 10. Onto the paint box.
     composePaintBox(sf);

@@ -65,7 +65,7 @@ void drawCursorMark(Canvas& plot, std::span<const std::int32_t> traceTop, const 
 void composePaintBox(PlotSurfaces& surfaces);
 
 // The full redraw: rows, background, readout, regions, trace, overlays,
-// results, cursor mark, then the three surfaces onto the paint box. Also sets
+// cursor mark, results (whose texts nothing may cross), then the three surfaces onto the paint box. Also sets
 // Label7 to the count at the cursor.
 void PaintBox1Paint(SharedState& s, Form& form);
 

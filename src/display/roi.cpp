@@ -56,10 +56,11 @@ void bandColumns(const ColumnGeometry& g, const RoiEntry& r, std::int64_t& x0, s
 void drawListRow(Canvas& plot, int i, const RoiEntry& r, const RoiAreas& a)
 {
     const int y = kRoiListPitch * i;
+    const std::string gross = Format("%12.1f", static_cast<double>(a.gross));
     plot.setFontColor(static_cast<Color>(r.color));
-    plot.TextOut(kRoiListX, kGrossY + y, r.name);
+    TextOutCut(plot, kRoiListX, kGrossY + y, r.name, RoiListNameWidth(plot, gross));
     plot.setFontColor(clAqua);
-    TextOutRight(plot, kRoiListRight, kGrossY + y, Format("%12.1f", static_cast<double>(a.gross)));
+    TextOutRight(plot, kRoiListRight, kGrossY + y, gross);
     TextOutRight(plot, kRoiListRight, kNetY + y, Format("%12.1f", static_cast<double>(a.net)));
 }
 
@@ -158,6 +159,13 @@ std::string LeadingChars(std::string_view text, std::size_t chars)
 std::string RoiName(std::string_view text)
 {
     return FitText(text, kRoiNameMax);
+}
+
+int RoiListNameWidth(const Canvas& c, std::string_view grossFigure)
+{
+    const std::size_t digits = grossFigure.find_first_not_of(' ');
+    const std::string_view shown = digits == std::string_view::npos ? std::string_view{} : grossFigure.substr(digits);
+    return kRoiListRight - c.TextWidth(shown) - kRoiNameGap - kRoiListX;
 }
 
 void DrawRegions(SharedState& s, const ColumnGeometry& g)

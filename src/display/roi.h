@@ -23,6 +23,9 @@ inline constexpr std::size_t kRoiNameMax = 7;
 inline constexpr int kRoiListX = 420;
 inline constexpr int kRoiListRight = 510;
 inline constexpr int kRoiListPitch = 30;
+inline constexpr int kRoiNameGap = 4; // at least this between a name and its gross area
+
+class Canvas;
 
 // Gross: the counts of lowCh .. highCh summed in single precision (0 when
 // lowCh > highCh). Net: gross less a linear baseline, the mean of the three
@@ -43,6 +46,13 @@ std::int32_t AreaToInt(float area);
 std::string LeadingChars(std::string_view text, std::size_t chars);
 // At most kRoiNameMax bytes of a name, cut at a character boundary.
 std::string RoiName(std::string_view text);
+
+// How wide a region's name may be drawn from kRoiListX so that it ends
+// kRoiNameGap before the gross area beside it ("%12.1f", right-aligned to
+// kRoiListRight). A name that does not fit is cut with "…": a gross area of
+// seven or more digits leaves less room than seven characters, and the
+// figure must stay whole.
+int RoiListNameWidth(const Canvas& c, std::string_view grossFigure);
 
 // Step 5 of the redraw: for each entry 0..9 that is on (and not at 0 to 0,
 // which a spectrum without the region leaves), gross and net into the

@@ -5,6 +5,8 @@
 // appear only when the limits are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,44 @@ TEST_F(DrawnBlock, TextsStandOnTheBlankColour)
         layoutResultBlock(c, *shownActivities(s).results, {clTeal, clFuchsia, clTeal, clGreen}, std::nullopt, clWhite);
     for (const BlockText& t : texts)
         EXPECT_EQ(test::countPixels(c, t.rect(), s.TraceColor), 0) << t.text;
+}
+
+// The cursor mark, like the trace, goes under the texts: standing on a trace
+// that ends just under a text, the mark reaches up into it and is hidden
+// there, shown below it.
+TEST_F(DrawnBlock, TheCursorMarkDoesNotCrossATextOfTheBlock)
+{
+    s.LogScale = 1; // 52 rows a decade up from row 312
+    window(0, 2047);
+    const Canvas& c = s.surfaces.PlotImage;
+    PaintBox1Paint(s, form);
+    const std::vector<BlockText> texts =
+        layoutResultBlock(c, *shownActivities(s).results, {clTeal, clFuchsia, clTeal, clGreen}, std::nullopt, clWhite);
+    ASSERT_EQ(texts.size(), 24u);
+    const auto underAText = [&texts](int x, int y) {
+        return std::any_of(texts.begin(), texts.end(), [&](const BlockText& t) {
+            return x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+        });
+    };
+    int shownPixels = 0;
+    for (const BlockText& t : texts) {
+        const int row = t.y + t.height + 5;
+        const auto counts = static_cast<std::int32_t>(std::lround(std::pow(10.0, (312.0 - row) / 52.0)));
+        std::fill(s.LiveSpectrum.begin(), s.LiveSpectrum.end(), counts);
+        const int x = t.x + t.width / 2;
+        s.CursorChannel = 4 * x + 1; // 0 .. 2047 on 512 columns
+        PaintBox1Paint(s, form);
+        ASSERT_NEAR(s.surfaces.TraceTop[static_cast<std::size_t>(x)], row, 1) << t.text;
+        EXPECT_EQ(test::countPixels(c, t.rect(), clRed), 0) << t.text;
+        // Between and below the texts the mark is there, 25 rows up from the trace.
+        const int top = s.surfaces.TraceTop[static_cast<std::size_t>(x)];
+        for (int y = top - 25; y < top; ++y)
+            if (!underAText(x, y)) {
+                EXPECT_EQ(test::countPixels(c, {x, y, x + 1, y + 1}, clRed), 1) << t.text << " row " << y;
+                ++shownPixels;
+            }
+    }
+    EXPECT_GE(shownPixels, 6 * 5); // at least under the last row
 }
 
 } // namespace

@@ -333,6 +333,49 @@ TEST_F(RoiPlot, ListRowsForEveryEntryOnAndBandsOnlyInsideThePlot)
     EXPECT_EQ(s.RoiTable[3].gross, 0);
 }
 
+// A long name beside a gross area of many digits: the name is cut with its
+// dots so that it ends kRoiNameGap before the figure, which stays whole; a
+// short area leaves the name whole.
+TEST_F(RoiPlot, ANameStopsShortOfItsGrossAreaHoweverManyDigits)
+{
+    struct Case {
+        const char* name;
+        std::int32_t counts;
+    };
+    for (const Case c : {Case{"Cs-137", 7}, Case{"WWWWWWW", 7}, Case{"Cs-137", 999999}, Case{"WWWWWWW", 1234567},
+                         Case{"Cs-137", 87654321}, Case{"WWWWWWW", 987654336}, Case{"Cs-137", -987654336}}) {
+        clearSpectrum();
+        s.LiveSpectrum[1000] = c.counts;
+        s.RoiTable[4] = {1, 1, c.name, 1000, 1000, static_cast<std::int32_t>(clYellow), 0, 0};
+        s.CursorChannel = 0;
+        PaintBox1Paint(s, form);
+        const int top = kRoiListPitch * 4 + 5;
+        const int bottom = top + plot().TextHeight("0");
+        int nameRight = -1;
+        int figureLeft = plot().width();
+        for (int x = kRoiListX - 2; x < plot().width(); ++x)
+            for (int y = top; y < bottom; ++y) {
+                if (plot().Pixels(x, y) == clYellow)
+                    nameRight = x;
+                if (plot().Pixels(x, y) == clAqua)
+                    figureLeft = std::min(figureLeft, x);
+            }
+        const std::string what = std::string(c.name) + " " + std::to_string(c.counts);
+        EXPECT_GE(nameRight, kRoiListX) << what;
+        EXPECT_LT(nameRight, figureLeft - kRoiNameGap + 1) << what;
+        // The figure whole: its left edge where the whole text right-aligned puts it.
+        EXPECT_NEAR(figureLeft, kRoiListRight - plot().TextWidth(std::to_string(c.counts) + ".0"), 2) << what;
+        // Cut only when the whole name would come closer than the gap: a
+        // whole name reaches as far as its width.
+        const int nameWidth = plot().TextWidth(c.name);
+        const bool fits = kRoiListX + nameWidth + kRoiNameGap <= figureLeft;
+        EXPECT_EQ(nameRight >= kRoiListX + nameWidth - 3, fits) << what;
+        if (std::string(c.name) == "Cs-137" && c.counts == 7) {
+            EXPECT_TRUE(fits); // a usual name beside a usual area is never cut
+        }
+    }
+}
+
 // Fault: a spectrum read without regions left the old ones on, listed and drawn at 0 to 0.
 TEST_F(RoiPlot, ARegionAtZeroToZeroIsNotDrawn)
 {
