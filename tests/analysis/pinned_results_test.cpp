@@ -91,11 +91,9 @@ class PinnedResults : public test::AnalysisFixture {
         int aqua = 0, differing = 0;
         for (int y = block.top; y < block.bottom; ++y)
             for (int x = block.left; x < block.right; ++x) {
-                const bool want = expected.Pixels(x, y) == clAqua;
-                aqua += want;
-                if (shown.Pixels(x, y) == clRed)
-                    continue; // the cursor mark stands on top of everything
-                differing += want != (shown.Pixels(x, y) == clAqua);
+                const bool figure = expected.Pixels(x, y) == clAqua;
+                aqua += figure;
+                differing += figure != (shown.Pixels(x, y) == clAqua);
             }
         EXPECT_GT(aqua, 400);
         EXPECT_EQ(differing, 0) << "the block on the plot shows other figures";

@@ -96,8 +96,9 @@ TEST_F(MarksOfACalculation, ABlankIsNotDetectedOnThePlotTheWindowAndTheReport)
         for (std::size_t i = 0; i < 4; ++i) {
             const bool detected = table.rows[i].back() == "yes";
             EXPECT_EQ(m->rows[i] == "detected", detected) << m->rows[i];
-            if (!detected)
+            if (!detected) {
                 EXPECT_EQ(m->rows[i], "n.d. < " + Format("%.1f", *v.details.rows[i].limits.detectionLimit));
+            }
         }
         EXPECT_NE(m->rows[0], "detected");
         EXPECT_NE(m->rows[2], "detected");

@@ -230,8 +230,9 @@ TEST_F(PageFixture, ResultBlockStandsClearOfEveryOtherText)
                 continue;
             EXPECT_TRUE(sheet.contains(r)) << t.text;
             for (const ReportText& o : p.texts) {
-                if (&o != &t)
+                if (&o != &t) {
                     EXPECT_FALSE(r.intersects(reportTextRect(o))) << t.text << " / " << o.text;
+                }
             }
         }
         // The analysis's own lines follow the block.
