@@ -31,7 +31,7 @@ std::string cs137Text(const RegisterRecord& r)
 {
     for (const ResultFigures& f : resultFigures(r))
         if (f.name == "Cs-137")
-            return Format("%.4g \u00b1 %.2g", f.activity, f.uncertainty);
+            return figureWithUncertainty(f, "\u00b1");
     return "-";
 }
 

@@ -53,7 +53,7 @@ std::string figureText(const std::vector<ResultFigures>& rows, const std::string
 {
     for (const ResultFigures& f : rows)
         if (f.name == name)
-            return Format("%s %.4g +/- %.2g", name.c_str(), f.activity, f.uncertainty);
+            return name + " " + figureWithUncertainty(f, "+/-");
     return name + " -";
 }
 

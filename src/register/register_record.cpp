@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include "platform/format.h"
+
 namespace detkit {
 
 namespace {
@@ -146,6 +148,11 @@ std::vector<ResultFigures> resultFigures(const RegisterRecord& r, const char* me
         out.push_back(f);
     }
     return out;
+}
+
+std::string figureWithUncertainty(const ResultFigures& f, const char* plusMinus)
+{
+    return Format("%.2f %s %.2f", f.activity, plusMinus, f.uncertainty);
 }
 
 } // namespace detkit

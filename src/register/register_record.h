@@ -79,4 +79,8 @@ struct ResultFigures {
 };
 std::vector<ResultFigures> resultFigures(const RegisterRecord& r, const char* member = "rows");
 
+// "activity <plusMinus> uncertainty" in Bq/kg with two decimals, as --analyze
+// prints them: never in exponent form, which reads 930 as "9.3e+02".
+std::string figureWithUncertainty(const ResultFigures& f, const char* plusMinus);
+
 } // namespace detkit

@@ -70,9 +70,9 @@ void addRows(std::string& out, const RegisterRecord& r, const char* member, cons
         return;
     out += std::string(title) + " (Bq/kg):\n";
     for (const ResultFigures& f : rows) {
-        out += Format("  %-7s %.4g +/- %.2g  y* %.3g  y# %s  interval %.4g to %.4g  %s\n", f.name.c_str(), f.activity,
-                      f.uncertainty, f.decisionThreshold,
-                      f.detectionLimit ? Format("%.3g", *f.detectionLimit).c_str() : "-", f.intervalLow, f.intervalHigh,
+        out += Format("  %-7s %s  y* %.2f  y# %s  interval %.2f to %.2f  %s\n", f.name.c_str(),
+                      figureWithUncertainty(f, "+/-").c_str(), f.decisionThreshold,
+                      f.detectionLimit ? Format("%.2f", *f.detectionLimit).c_str() : "-", f.intervalLow, f.intervalHigh,
                       f.detected ? "detected" : "not detected");
     }
 }

@@ -116,8 +116,8 @@ TEST_F(RegisterWindowTest, FileMenuOpensItNewestFirstAndARowShowsItsDetails)
     EXPECT_NE(text.find("Detector: simulated\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Verdict: Above limit\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Warning: dead time above 10 %\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Cs-137  8.25 +/- 1.5"), std::string::npos) << text;
-    EXPECT_NE(text.find("Corrected result (Bq/kg):\n  Cs-All  11.5 +/- 1.3"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cs-137  8.25 +/- 1.50"), std::string::npos) << text;
+    EXPECT_NE(text.find("Corrected result (Bq/kg):\n  Cs-All  11.50 +/- 1.30"), std::string::npos) << text;
 }
 
 TEST_F(RegisterWindowTest, FiltersNarrowTheTable)

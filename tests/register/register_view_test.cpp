@@ -101,3 +101,33 @@ TEST(RegisterActivitySeries, OldestFirstWithItsIntervalSkippingWhatCannotBePlace
 
 } // namespace
 } // namespace detkit
+
+namespace detkit {
+namespace {
+
+// A record's details read as the analysis printed them: two decimals, large
+// and small figures alike, never "9.3e+02" for 930.
+TEST(RegisterRecordText, FiguresInFixedPointWithTwoDecimals)
+{
+    RegisterRecord r;
+    r.analysis =
+        R"({"rows": [{"name": "Cs-137", "activity": 12345.678, "uncertainty": 930.4, "decision_threshold": 1234.5,)"
+        R"( "detection_limit": 2469.126, "interval": [10000.1, 14000.2], "detected": true},)"
+        R"({"name": "K-40", "activity": 0.0312, "uncertainty": 0.004, "decision_threshold": 0.01,)"
+        R"( "detection_limit": null, "interval": [], "detected": false}]})";
+    const std::string text = registerRecordText(r);
+    EXPECT_NE(text.find("  Cs-137  12345.68 +/- 930.40  y* 1234.50  y# 2469.13  interval 10000.10 to 14000.20  "
+                        "detected\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  K-40    0.03 +/- 0.00  y* 0.01  y# -  interval 0.00 to 0.00  not detected\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("e+"), std::string::npos) << text;
+    const std::vector<ResultFigures> rows = resultFigures(r);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(figureWithUncertainty(rows[0], "\u00b1"), "12345.68 \u00b1 930.40");
+}
+
+} // namespace
+} // namespace detkit
