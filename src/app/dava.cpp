@@ -31,7 +31,9 @@ namespace {
 // one right.
 constexpr const char* kPlotLabels[] = {"Label1", "Label3", "Label5",  "Label8", "Label9",
                                        "Label6", "Label7", "Label10", "Label2"};
-constexpr int kPlotLabelGap = 1; // the next label starts on the first free pixel
+// Four free pixels, about a blank, between a pushed label and the one before:
+// with less, a long count ran into "Counts" and read as one word.
+constexpr int kPlotLabelGap = 5;
 
 // The readout's name and comment on the paint box: plot at x 16, text from
 // x 50 of the plot to the times ending at 175, two rows from y 5.

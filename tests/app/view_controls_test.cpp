@@ -177,15 +177,15 @@ TEST_F(WindowLayout, LabelsUnderThePlotTakeTheWidthOfTheirText)
     for (const char* name : order) {
         auto* l = get<QLabel>(name);
         EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << name;
-        EXPECT_GT(l->x(), right) << name << " overlaps the label before it";
+        EXPECT_GE(l->x(), right + 5) << name << " comes closer than a blank to the label before it";
         EXPECT_EQ(l->y(), 346);
         right = l->geometry().right();
     }
     EXPECT_LE(right, TForm1::kClientWidth);
 
-    // Texts that fit keep the forms' x.
+    // Texts that leave a blank to spare keep the forms' x.
     form.Label7.text = "12345";
-    form.Label8.text = "  661.66";
+    form.Label8.text = "    0.00";
     form.Label9.text = "keV";
     window.run([] {});
     EXPECT_EQ(get<QLabel>("Label9")->x(), 248);
