@@ -340,6 +340,10 @@ void Program::wireViewHandlers()
 
 void Program::afterShow()
 {
+    // The first picture drawn whole, readout, cursor mark and its count:
+    // the recovery offer below is a handler, after which the window shows
+    // the picture as composed, which had none of them yet.
+    window_->run([this] { PaintBox1Paint(*state_, form_); });
     if (recovery_)
         window_->run([this] { recovery_->offerRecovery(*state_, form_); });
     if (options_.autostart) {

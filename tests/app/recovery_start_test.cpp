@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/paint_box_widget.h"
 #include "app/program.h"
 #include "app/recovery_settings.h"
 #include "formats/spectrum_file.h"
@@ -81,6 +82,25 @@ class RecoveryAtStart : public ::testing::Test {
     QTemporaryDir dir;
     RecoverySettings settings{dir.filePath("state").toStdString(), 5};
 };
+
+// With nothing to recover the offer asks nothing, and the window's first
+// picture is the whole redraw: the cursor mark at 1024 with its count, not
+// the form's placeholder "12345678" over a plot without its readout.
+TEST(StartWithoutRecovery, TheFirstPictureIsTheWholeRedraw)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    Program program(simulated(), RecoverySettings{empty.filePath("state").toStdString(), 5});
+    program.window().show();
+    program.afterShow();
+    EXPECT_EQ(child<QWidget>(program.window(), "Label7")->property("text").toString(), "1024");
+    const QImage shown = program.window().paintBox()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            red += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    EXPECT_EQ(red, 25); // the cursor mark
+}
 
 TEST_F(RecoveryAtStart, YesShowsTheMeasurementInMem1AndKeepsTheFile)
 {
