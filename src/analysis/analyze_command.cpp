@@ -168,7 +168,6 @@ AnalysisInputs checkInputs(const AnalyzeRequest& request)
 } // namespace
 
 AnalysisScratch::AnalysisScratch(bool drawn)
-
 {
     auto asNew = std::make_unique<SharedState>();
     asNew->surfaces.setDrawn(drawn);
