@@ -93,12 +93,16 @@ bool TextOutCut(Canvas& c, int x, int y, std::string_view text, int maxWidth)
     return true;
 }
 
+int FigureWidth(const Canvas& c, std::string_view figure)
+{
+    const std::size_t digits = figure.find_first_not_of(' ');
+    return c.TextWidth(digits == std::string_view::npos ? std::string_view{} : figure.substr(digits));
+}
+
 int ReadoutTextWidth(const Canvas& c, std::string_view timeBeside)
 {
     // The time's digits, not its leading blanks, mark the end of the column.
-    const std::size_t digits = timeBeside.find_first_not_of(' ');
-    const std::string_view shown = digits == std::string_view::npos ? std::string_view{} : timeBeside.substr(digits);
-    return kTimesRight - c.TextWidth(shown) - kReadoutGap - kNameX;
+    return kTimesRight - FigureWidth(c, timeBeside) - kReadoutGap - kNameX;
 }
 
 void DrawHeaderValues(SharedState& s)

@@ -26,6 +26,10 @@ std::int64_t displayedTotalCounts(const SharedState& s);
 // True when it was cut.
 bool TextOutCut(Canvas& c, int x, int y, std::string_view text, int maxWidth);
 
+// The width of a figure printed right-aligned ("%8.1f" and the like) without
+// its leading blanks: where its digits start, measured from its right edge.
+int FigureWidth(const Canvas& c, std::string_view figure);
+
 // How wide the name (y 5) and the comment (y 18) may be drawn from x 50 so
 // that they end before the time at their right ("%8.1f", right edge 175).
 int ReadoutTextWidth(const Canvas& c, std::string_view timeBeside);

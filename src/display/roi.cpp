@@ -163,9 +163,7 @@ std::string RoiName(std::string_view text)
 
 int RoiListNameWidth(const Canvas& c, std::string_view grossFigure)
 {
-    const std::size_t digits = grossFigure.find_first_not_of(' ');
-    const std::string_view shown = digits == std::string_view::npos ? std::string_view{} : grossFigure.substr(digits);
-    return kRoiListRight - c.TextWidth(shown) - kRoiNameGap - kRoiListX;
+    return kRoiListRight - FigureWidth(c, grossFigure) - kRoiNameGap - kRoiListX;
 }
 
 void DrawRegions(SharedState& s, const ColumnGeometry& g)
