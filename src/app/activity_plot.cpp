@@ -21,7 +21,7 @@ ActivityPlot::ActivityPlot(QWidget* parent) : QWidget(parent)
 void ActivityPlot::setSeries(std::vector<ActivityPoint> points, std::string title)
 {
     std::vector<PlotSeries> one;
-    one.push_back({{}, kPointColor, std::move(points), false});
+    one.push_back({{}, kPointColor, std::move(points), 0});
     setSeriesList(std::move(one), std::move(title));
 }
 
@@ -36,6 +36,13 @@ const std::vector<ActivityPoint>& ActivityPlot::series() const
 {
     static const std::vector<ActivityPoint> none;
     return series_.empty() ? none : series_.front().points;
+}
+
+bool joinsPrevious(const PlotSeries& series, std::size_t i)
+{
+    if (i == 0 || i >= series.points.size())
+        return false;
+    return series.points[i].utcMs - series.points[i - 1].utcMs <= series.joinWithinMs;
 }
 
 namespace {
@@ -133,7 +140,7 @@ void ActivityPlot::paintEvent(QPaintEvent*)
         for (std::size_t i = 0; i < series.points.size(); ++i) {
             const ActivityPoint& p = series.points[i];
             const double px = sc.x(static_cast<double>(p.utcMs));
-            if (series.joined && i > 0)
+            if (joinsPrevious(series, i))
                 painter.drawLine(
                     QPointF(sc.x(static_cast<double>(series.points[i - 1].utcMs)), sc.y(series.points[i - 1].activity)),
                     QPointF(px, sc.y(p.activity)));

@@ -4,6 +4,7 @@
 // where it has one, a vertical bar for its interval per value, oldest left;
 // several series in their own colours with a legend.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ struct PlotSeries {
     std::string name; // in the legend; none for a plot of one series
     QRgb colour = qRgb(0, 0, 160);
     std::vector<ActivityPoint> points; // oldest first
-    bool joined = false;               // a line from each point to the next
+    // A line from a point to the next when they are at most this far apart
+    // (0: points only), so that a gap in the record is not drawn as a trend.
+    std::int64_t joinWithinMs = 0;
 };
+
+// Whether `series` draws a line from its point i - 1 to its point i.
+bool joinsPrevious(const PlotSeries& series, std::size_t i);
 
 class ActivityPlot : public QWidget {
     Q_OBJECT

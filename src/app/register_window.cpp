@@ -184,8 +184,12 @@ void RegisterWindow::plotBackground()
 {
     // One point per day and window: a drifting background or detector shows
     // as a trend, the day's records averaged so that a busy day weighs as one.
-    PlotSeries k40{"K-40 window", kBackgroundK40Color, {}, true};
-    PlotSeries csAll{"Cs-All window", kBackgroundCsAllColor, {}, true};
+    // Only the noons of consecutive days are joined (23 to 25 h apart across a
+    // clock change; two days apart is at least 47 h): a day without records
+    // leaves a gap rather than a line that claims a value for it.
+    constexpr std::int64_t kConsecutiveDays = 36LL * 3600 * 1000;
+    PlotSeries k40{"K-40 window", kBackgroundK40Color, {}, kConsecutiveDays};
+    PlotSeries csAll{"Cs-All window", kBackgroundCsAllColor, {}, kConsecutiveDays};
     for (const DailyBackgroundRate& d : dailyBackgroundRates(records_)) {
         if (d.k40)
             k40.points.push_back({d.noonUtcMs, *d.k40, *d.k40, *d.k40, d.day});

@@ -244,6 +244,13 @@ TEST_F(RegisterWindowTest, PlotsTheBackgroundCountRatePerDayOfTheMeasurementsLis
     EXPECT_EQ(k40.points.back().sampleId, "2026-10-09");
     EXPECT_DOUBLE_EQ(k40.points.front().activity, 0.15);
     EXPECT_DOUBLE_EQ(csAll.points.front().activity, 1200.0 / 36000);
+    // Only 10-01 and 10-02 are consecutive days: the empty days between the
+    // others are gaps in the line, not a trend through them.
+    for (const PlotSeries* series : {&k40, &csAll}) {
+        EXPECT_TRUE(joinsPrevious(*series, 1));
+        EXPECT_FALSE(joinsPrevious(*series, 2));
+        EXPECT_FALSE(joinsPrevious(*series, 3));
+    }
     EXPECT_GT(pointPixels(*plot, RegisterWindow::kBackgroundK40Color), 40);
     EXPECT_GT(pointPixels(*plot, RegisterWindow::kBackgroundCsAllColor), 40);
 
@@ -253,6 +260,28 @@ TEST_F(RegisterWindowTest, PlotsTheBackgroundCountRatePerDayOfTheMeasurementsLis
     show();
     ASSERT_EQ(plot->seriesList()[0].points.size(), 2u);
     EXPECT_EQ(plot->seriesList()[0].points.front().sampleId, "2026-10-02");
+}
+
+// A line joins points of consecutive days only, across a clock change too.
+TEST(ActivityPlotLine, JoinsAPointToTheOneBeforeWithinTheSeriesReach)
+{
+    constexpr std::int64_t hour = 3600 * 1000;
+    PlotSeries daily;
+    for (const std::int64_t h : {0, 23, 48, 84, 131}) {
+        ActivityPoint p;
+        p.utcMs = h * hour;
+        daily.points.push_back(p);
+    }
+    daily.joinWithinMs = 36 * hour;
+    EXPECT_FALSE(joinsPrevious(daily, 0)); // nothing before the first
+    EXPECT_TRUE(joinsPrevious(daily, 1));  // 23 h: the day a clock goes forward
+    EXPECT_TRUE(joinsPrevious(daily, 2));  // 25 h: the day it goes back
+    EXPECT_TRUE(joinsPrevious(daily, 3));  // 36 h: the reach itself
+    EXPECT_FALSE(joinsPrevious(daily, 4)); // 47 h: a day without records between
+    EXPECT_FALSE(joinsPrevious(daily, 5)); // past the end
+    PlotSeries points = daily;
+    points.joinWithinMs = 0;
+    EXPECT_FALSE(joinsPrevious(points, 1));
 }
 
 QStringList* logged = nullptr;
