@@ -29,10 +29,10 @@ struct InterfererRatios {
     SpillRatio cs134;          // into the Cs-134 window
     std::string referenceFile; // file name of the reference spectrum, for the record
     // Into the other interferers' windows, by name: S[this][other]. Empty in a version-1 file.
-    std::map<std::string, SpillRatio> cross;
+    std::map<std::string, SpillRatio> cross{};
     // The net rate (count/s) in its own window on the reference, with its u:
     // the ratios' shared denominator. None in a version-1 file.
-    std::optional<SpillRatio> ownRate;
+    std::optional<SpillRatio> ownRate{};
 };
 
 struct InterferenceReference {

@@ -13,11 +13,11 @@
 namespace detkit {
 
 struct RegisterFilterInput {
-    std::string from;
-    std::string to;
-    std::string sample;
-    std::string verdict;
-    std::string detector;
+    std::string from{};
+    std::string to{};
+    std::string sample{};
+    std::string verdict{};
+    std::string detector{};
 };
 
 struct RegisterFilterParse {

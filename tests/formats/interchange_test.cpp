@@ -76,7 +76,7 @@ struct ReaderCase {
     const char* name;
     const char* file; // its extension chooses the reader
     std::string text;
-    std::string refusal; // empty: read
+    std::string refusal{}; // empty: read
     std::size_t channels = 0;
     std::int64_t total = 0;
     double live = 0, real = 0;
