@@ -118,7 +118,13 @@ void ActivityPlot::paintEvent(QPaintEvent*)
     const QFontMetrics fm = painter.fontMetrics();
     painter.setPen(Qt::black);
     painter.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter, QString::fromStdString(title_));
-    const QRect area(70, fm.height() + 8, std::max(10, width() - 90), std::max(10, height() - 2 * fm.height() - 20));
+    // A legend gets a row of its own under the title, so that no point or
+    // line at the top of the range runs through it.
+    const bool legend =
+        std::any_of(series_.begin(), series_.end(), [](const PlotSeries& s) { return !s.name.empty(); });
+    const int legendY = fm.height() + 6;
+    const int top = legendY + (legend ? fm.height() + 6 : 2);
+    const QRect area(70, top, std::max(10, width() - 90), std::max(10, height() - top - fm.height() - 12));
     painter.drawRect(area);
     // Every series on one scale, the points of all of them oldest first.
     std::vector<ActivityPoint> all;
@@ -132,7 +138,7 @@ void ActivityPlot::paintEvent(QPaintEvent*)
     const PlotScale sc = scaleFor(all, area);
     drawAxes(painter, sc, area, all.front().utcMs, all.back().utcMs);
 
-    int legendX = area.left() + 8;
+    int legendX = area.left();
     for (const PlotSeries& series : series_) {
         const QColor colour = QColor::fromRgb(series.colour);
         painter.setPen(QPen(colour, 1.5));
@@ -153,8 +159,8 @@ void ActivityPlot::paintEvent(QPaintEvent*)
         }
         if (!series.name.empty()) {
             const QString name = QString::fromStdString(series.name);
-            painter.drawEllipse(QPointF(legendX + 4, area.top() + 6 + fm.height() / 2.0), 3.5, 3.5);
-            painter.drawText(QPointF(legendX + 12, area.top() + 6 + fm.ascent()), name);
+            painter.drawEllipse(QPointF(legendX + 4, legendY + fm.height() / 2.0), 3.5, 3.5);
+            painter.drawText(QPointF(legendX + 12, legendY + fm.ascent()), name);
             legendX += 24 + fm.horizontalAdvance(name);
         }
     }

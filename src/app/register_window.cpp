@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/register_window.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -85,7 +88,9 @@ void RegisterWindow::build()
     layout->addWidget(plot_, 3);
     background_ = named<ActivityPlot>(this, "RegisterBackgroundPlot");
     layout->addWidget(background_, 3);
-    resize(900, 980);
+    // As tall as the table and both plots want, but never past the screen.
+    const QRect screen = this->screen()->availableGeometry();
+    resize(std::min(900, screen.width() - 40), std::min(980, screen.height() - 40));
 }
 
 // The filter's fields, "Show" and "Settings…".
