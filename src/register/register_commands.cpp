@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "register/register_commands.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -57,13 +59,44 @@ std::string figureText(const std::vector<ResultFigures>& rows, const std::string
     return name + " -";
 }
 
-std::string listLine(const RegisterRecord& r)
+// One measurement's cells in the listing.
+std::vector<std::string> listCells(const RegisterRecord& r)
 {
     const std::vector<ResultFigures> rows = resultFigures(r, "rows");
-    return Format("%-24s %-31s %-13s %s, %s  %s", r.recordedAt.c_str(), printable(r.sampleId).c_str(),
-                  r.verdict.c_str(), figureText(rows, "Cs-137").c_str(), figureText(rows, "Cs-All").c_str(),
-                  (r.detector.empty() ? std::string("-") : printable(r.detector)).c_str()) +
-           "\n";
+    return {r.recordedAt, printable(r.sampleId), printable(r.verdict),
+            figureText(rows, "Cs-137") + ", " + figureText(rows, "Cs-All"),
+            r.detector.empty() ? std::string("-") : printable(r.detector)};
+}
+
+// Characters, not bytes: a sample ID in UTF-8 takes the width it shows.
+std::size_t shownWidth(const std::string& text)
+{
+    std::size_t n = 0;
+    for (const char ch : text)
+        n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+}
+
+// Each column as wide as its widest cell, two blanks apart, so that a long
+// verdict or sample ID moves its column rather than the rest of its line.
+std::string alignedColumns(const std::vector<std::vector<std::string>>& lines)
+{
+    std::vector<std::size_t> width;
+    for (const std::vector<std::string>& cells : lines) {
+        width.resize(std::max(width.size(), cells.size()));
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            width[i] = std::max(width[i], shownWidth(cells[i]));
+    }
+    std::string out;
+    for (const std::vector<std::string>& cells : lines) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            out += cells[i];
+            if (i + 1 < cells.size())
+                out += std::string(width[i] - shownWidth(cells[i]) + 2, ' ');
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 struct Opened {
@@ -220,11 +253,11 @@ CommandOutput registerListCommand(const ChosenRegister& where, const RegisterFil
         return failure(list.reason);
     if (json)
         return {0, registerJson(list.records), {}};
-    std::string out =
-        Format("%-24s %-31s %-13s %s\n", "recorded (UTC)", "sample ID", "verdict", "activities (Bq/kg)  detector");
+    std::vector<std::vector<std::string>> lines{
+        {"recorded (UTC)", "sample ID", "verdict", "activities (Bq/kg)", "detector"}};
     for (const RegisterRecord& r : list.records)
-        out += listLine(r);
-    return {0, out, {}};
+        lines.push_back(listCells(r));
+    return {0, alignedColumns(lines), {}};
 }
 
 CommandOutput registerExportCommand(const ChosenRegister& where, const std::string& out)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -163,6 +165,31 @@ TEST_F(RegisterCommands, BatchRecordsEveryAnalysedLineWithWhatReproducesIt)
     const QJsonObject analysis = QJsonDocument::fromJson(QByteArray::fromStdString(analyzeCommand(same).out)).object();
     EXPECT_EQ(rows[0].toObject().value("analysis").toObject(), analysis);
     EXPECT_EQ(r->verdict, analysis.value("verdict").toString().toStdString());
+}
+
+// A listing a person reads: every column starts where its heading does, however
+// long a verdict or a sample ID (UTF-8 counted by characters) is.
+TEST_F(RegisterCommands, ListingColumnsStartUnderTheirHeadings)
+{
+    const std::string bg = spectrum("bg.dat", "", 36000, 0.0);
+    for (const auto& [file, id, scale] :
+         {std::tuple{"a.dat", "S-0412", 1.0}, std::tuple{"b.dat", "Reis \xc3\xa4 Fl\xc3\xbcgel, lot 7", 0.0}}) {
+        const CommandOutput r = analyzeAndRecordCommand({spectrum(file, id, 36000, scale), bg}, where);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    const std::vector<std::string> lines = linesOf(registerListCommand(where, {}, false).out);
+    ASSERT_EQ(lines.size(), 3u);
+    // Where each column starts, in characters.
+    const auto column = [](const std::string& line, const std::string& text) {
+        const std::size_t at = line.find(text);
+        EXPECT_NE(at, std::string::npos) << text << " in " << line;
+        return QString::fromStdString(line.substr(0, at)).size();
+    };
+    for (const std::string& row : {lines[1], lines[2]}) {
+        EXPECT_EQ(column(row, "Cs-137 "), column(lines[0], "activities (Bq/kg)")) << row;
+        EXPECT_EQ(column(row, "  file") + 2, column(lines[0], "detector")) << row;
+    }
+    EXPECT_NE(lines[1].find("Reis \xc3\xa4 Fl\xc3\xbcgel, lot 7"), std::string::npos);
 }
 
 TEST_F(RegisterCommands, RecordListAndExport)
