@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
 
 namespace detkit {
 
@@ -137,12 +138,43 @@ void Canvas::TextOut(int x, int y, std::string_view text)
     QPainter p(&image_);
     p.setFont(font_);
     p.setPen(QColor(toQRgb(fontColor_)));
-    p.drawText(x, y + QFontMetrics(font_).ascent(), toQString(text));
+    p.drawStaticText(x, y, staticText(text));
+}
+
+const QStaticText& Canvas::staticText(std::string_view text) const
+{
+    constexpr std::size_t kRemembered = 512;
+    const std::string key(text);
+    if (const auto it = texts_.find(key); it != texts_.end())
+        return it->second;
+    if (texts_.size() >= kRemembered)
+        texts_.clear();
+    QStaticText laid(toQString(text));
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font_);
+    return texts_.emplace(key, std::move(laid)).first->second;
+}
+
+void Canvas::setFont(const QFont& font)
+{
+    font_ = font;
+    widths_.clear();
+    texts_.clear();
 }
 
 int Canvas::TextWidth(std::string_view text) const
 {
-    return QFontMetrics(font_).horizontalAdvance(toQString(text));
+    // Bounded, for texts that change at every tick (areas while counting).
+    constexpr std::size_t kRememberedWidths = 512;
+    const std::string key(text);
+    if (const auto it = widths_.find(key); it != widths_.end())
+        return it->second;
+    if (widths_.size() >= kRememberedWidths)
+        widths_.clear();
+    const int width = QFontMetrics(font_).horizontalAdvance(toQString(text));
+    widths_.emplace(key, width);
+    return width;
 }
 
 int Canvas::TextHeight(std::string_view) const

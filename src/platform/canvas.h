@@ -4,10 +4,13 @@
 // against: integer pixels, 1-pixel solid pens, lines that leave their end
 // pixel undrawn, transparent text, colours as 0x00BBGGRR.
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 
 #include "platform/color.h"
 
@@ -34,7 +37,7 @@ class Canvas {
     Color penColor() const { return pen_; }
     Color brushColor() const { return brush_; }
     Color fontColor() const { return fontColor_; }
-    void setFont(const QFont& font) { font_ = font; }
+    void setFont(const QFont& font);
     const QFont& font() const { return font_; }
 
     void MoveTo(int x, int y);
@@ -66,6 +69,7 @@ class Canvas {
     bool inert() const { return inert_; }
 
   private:
+    const QStaticText& staticText(std::string_view text) const;
     void hline(int x0, int x1, int y, QRgb c);
     void vline(int x, int y0, int y1, QRgb c);
 
@@ -75,6 +79,11 @@ class Canvas {
     Color fontColor_ = clBlack;
     QRgb penRgb_;
     QFont font_;
+    // Widths of the texts measured in this font: a redraw measures the same
+    // names and figures again, and each measurement shapes the text anew.
+    mutable std::unordered_map<std::string, int> widths_;
+    // Texts laid out in this font, for the same reason.
+    mutable std::unordered_map<std::string, QStaticText> texts_;
     int penX_ = 0;
     int penY_ = 0;
     bool inert_ = false;

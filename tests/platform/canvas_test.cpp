@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <QFontMetrics>
+#include <QPainter>
 
 #include "platform/canvas.h"
 
@@ -112,6 +117,60 @@ TEST(Canvas, TextIsTransparentAndMeasured)
     EXPECT_EQ(ink.size() + litPixels(canvas, clMaroon).size(), 80u * 20u);
     EXPECT_GT(canvas.TextWidth("3600.0"), canvas.TextWidth("0.0"));
     EXPECT_EQ(canvas.TextWidth(""), 0);
+}
+
+// Widths are remembered per font: a new font measures anew, and so does a
+// text once more texts than are remembered have been measured.
+TEST(Canvas, RememberedWidthsFollowTheFont)
+{
+    Canvas canvas(80, 40);
+    const int small = canvas.TextWidth("Cs-137");
+    const QFont smaller = canvas.font();
+    QFont large = smaller;
+    large.setPixelSize(smaller.pixelSize() * 2);
+    canvas.setFont(large);
+    EXPECT_GE(canvas.TextWidth("Cs-137"), 2 * small - 2);
+    // Drawn in the new font from its own top: a capital's top is below the
+    // first row, not cut off above it, and its width is the new one.
+    canvas.setFontColor(clWhite);
+    canvas.TextOut(0, 0, "WWW");
+    int top = canvas.height();
+    int right = -1;
+    for (const auto& [x, y] : litPixels(canvas, clWhite)) {
+        top = std::min(top, y);
+        right = std::max(right, x);
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_GT(right, canvas.TextWidth("WWW") * 3 / 4);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = std::to_string(i % 700) + ".0";
+        ASSERT_EQ(canvas.TextWidth(text), QFontMetrics(large).horizontalAdvance(QString::fromStdString(text))) << text;
+    }
+    canvas.setFont(smaller);
+    EXPECT_EQ(canvas.TextWidth("Cs-137"), small);
+}
+
+// Texts are laid out once and then drawn from the layout: the pixels are
+// the ones the painter's own text drawing gives, every time.
+TEST(Canvas, TextDrawnFromItsLayoutIsThePaintersText)
+{
+    Canvas canvas(120, 20, clBlack);
+    canvas.setFontColor(clAqua);
+    for (const char* text :
+         {"VFS", "   1670.1", "-987654336.0", "Cs-137", "Bq/Kg +/-", "n.d. < 7860.6", "WWWWWWW", "@1024 ["}) {
+        QImage expected(120, 20, QImage::Format_RGB32);
+        expected.fill(toQRgb(clBlack));
+        QPainter p(&expected);
+        p.setFont(canvas.font());
+        p.setPen(QColor(toQRgb(clAqua)));
+        p.drawText(3, 4 + QFontMetrics(canvas.font()).ascent(), QString::fromLatin1(text));
+        p.end();
+        for (int pass = 0; pass < 2; ++pass) { // the second from the remembered layout
+            canvas.Fill(clBlack);
+            canvas.TextOut(3, 4, text);
+            EXPECT_EQ(canvas.image(), expected) << text << " pass " << pass;
+        }
+    }
 }
 
 TEST(Canvas, ButtonFaceComesFromThePalette)
