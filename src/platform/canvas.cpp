@@ -138,22 +138,39 @@ void Canvas::TextOut(int x, int y, std::string_view text)
     QPainter p(&image_);
     p.setFont(font_);
     p.setPen(QColor(toQRgb(fontColor_)));
-    p.drawStaticText(x, y, staticText(text));
+    if (const QStaticText* laid = layoutOf(text))
+        p.drawStaticText(x, y, *laid);
+    else
+        p.drawText(x, y + ascent(), toQString(text));
 }
 
-const QStaticText& Canvas::staticText(std::string_view text) const
+const QStaticText* Canvas::layoutOf(std::string_view text) const
 {
+    // Laid out from its second drawing on: a figure that changes at every
+    // tick is drawn once and never kept. Bounded for the same reason.
     constexpr std::size_t kRemembered = 512;
-    const std::string key(text);
-    if (const auto it = texts_.find(key); it != texts_.end())
-        return it->second;
-    if (texts_.size() >= kRemembered)
-        texts_.clear();
-    QStaticText laid(toQString(text));
-    laid.setTextFormat(Qt::PlainText);
-    laid.setPerformanceHint(QStaticText::AggressiveCaching);
-    laid.prepare(QTransform(), font_);
-    return texts_.emplace(key, std::move(laid)).first->second;
+    std::string key(text);
+    const auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        if (texts_.size() >= kRemembered)
+            texts_.clear();
+        texts_.emplace(std::move(key), std::nullopt);
+        return nullptr;
+    }
+    if (!it->second) {
+        QStaticText laid(toQString(text));
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font_);
+        it->second = std::move(laid);
+    }
+    return &*it->second;
+}
+
+int Canvas::ascent() const
+{
+    if (ascent_ < 0)
+        ascent_ = QFontMetrics(font_).ascent();
+    return ascent_;
 }
 
 void Canvas::setFont(const QFont& font)
@@ -161,6 +178,7 @@ void Canvas::setFont(const QFont& font)
     font_ = font;
     widths_.clear();
     texts_.clear();
+    ascent_ = -1;
 }
 
 int Canvas::TextWidth(std::string_view text) const

@@ -4,6 +4,7 @@
 // against: integer pixels, 1-pixel solid pens, lines that leave their end
 // pixel undrawn, transparent text, colours as 0x00BBGGRR.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,7 +70,8 @@ class Canvas {
     bool inert() const { return inert_; }
 
   private:
-    const QStaticText& staticText(std::string_view text) const;
+    const QStaticText* layoutOf(std::string_view text) const;
+    int ascent() const;
     void hline(int x0, int x1, int y, QRgb c);
     void vline(int x, int y0, int y1, QRgb c);
 
@@ -82,8 +84,9 @@ class Canvas {
     // Widths of the texts measured in this font: a redraw measures the same
     // names and figures again, and each measurement shapes the text anew.
     mutable std::unordered_map<std::string, int> widths_;
-    // Texts laid out in this font, for the same reason.
-    mutable std::unordered_map<std::string, QStaticText> texts_;
+    // Texts drawn in this font, with their layout once drawn again.
+    mutable std::unordered_map<std::string, std::optional<QStaticText>> texts_;
+    mutable int ascent_ = -1; // of this font; -1 until asked
     int penX_ = 0;
     int penY_ = 0;
     bool inert_ = false;

@@ -150,8 +150,8 @@ TEST(Canvas, RememberedWidthsFollowTheFont)
     EXPECT_EQ(canvas.TextWidth("Cs-137"), small);
 }
 
-// Texts are laid out once and then drawn from the layout: the pixels are
-// the ones the painter's own text drawing gives, every time.
+// A text drawn again is laid out once and drawn from its layout: the pixels
+// are the ones the painter's own text drawing gives, every time.
 TEST(Canvas, TextDrawnFromItsLayoutIsThePaintersText)
 {
     Canvas canvas(120, 20, clBlack);
@@ -165,7 +165,7 @@ TEST(Canvas, TextDrawnFromItsLayoutIsThePaintersText)
         p.setPen(QColor(toQRgb(clAqua)));
         p.drawText(3, 4 + QFontMetrics(canvas.font()).ascent(), QString::fromLatin1(text));
         p.end();
-        for (int pass = 0; pass < 2; ++pass) { // the second from the remembered layout
+        for (int pass = 0; pass < 3; ++pass) { // drawn, then laid out, then from its layout
             canvas.Fill(clBlack);
             canvas.TextOut(3, 4, text);
             EXPECT_EQ(canvas.image(), expected) << text << " pass " << pass;
