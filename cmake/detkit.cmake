@@ -5,6 +5,11 @@
 set(DETKIT_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND DETKIT_WARNINGS -Wshadow=local) # clang (the fuzzer build) has no such option
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O3 takes a short literal assigned to a std::string for an
+    # overlapping copy (GCC bug 105329); a Release build would show it.
+    list(APPEND DETKIT_WARNINGS -Wno-restrict)
+  endif()
 endif()
 
 # detkit_module(<folder> SOURCES ... DEPS ...): the library detkit_<folder>.
