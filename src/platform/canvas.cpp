@@ -144,26 +144,33 @@ void Canvas::TextOut(int x, int y, std::string_view text)
         p.drawText(x, y + ascent(), toQString(text));
 }
 
+Canvas::RememberedText& Canvas::remembered(std::string_view text) const
+{
+    // Bounded, for texts that change at every tick (areas while counting).
+    constexpr std::size_t kRemembered = 512;
+    std::string key(text);
+    if (const auto it = texts_.find(key); it != texts_.end())
+        return it->second;
+    if (texts_.size() >= kRemembered)
+        texts_.clear();
+    return texts_.emplace(std::move(key), RememberedText{}).first->second;
+}
+
 const QStaticText* Canvas::layoutOf(std::string_view text) const
 {
     // Laid out from its second drawing on: a figure that changes at every
-    // tick is drawn once and never kept. Bounded for the same reason.
-    constexpr std::size_t kRemembered = 512;
-    std::string key(text);
-    const auto it = texts_.find(key);
-    if (it == texts_.end()) {
-        if (texts_.size() >= kRemembered)
-            texts_.clear();
-        texts_.emplace(std::move(key), std::nullopt);
+    // tick is drawn once and never laid out for keeps.
+    RememberedText& r = remembered(text);
+    if (!r.drawn) {
+        r.drawn = true;
         return nullptr;
     }
-    if (!it->second) {
-        QStaticText laid(toQString(text));
-        laid.setTextFormat(Qt::PlainText);
-        laid.prepare(QTransform(), font_);
-        it->second = std::move(laid);
+    if (!r.layout) {
+        r.layout.emplace(toQString(text));
+        r.layout->setTextFormat(Qt::PlainText);
+        r.layout->prepare(QTransform(), font_);
     }
-    return &*it->second;
+    return &*r.layout;
 }
 
 int Canvas::ascent() const
@@ -176,23 +183,16 @@ int Canvas::ascent() const
 void Canvas::setFont(const QFont& font)
 {
     font_ = font;
-    widths_.clear();
     texts_.clear();
     ascent_ = -1;
 }
 
 int Canvas::TextWidth(std::string_view text) const
 {
-    // Bounded, for texts that change at every tick (areas while counting).
-    constexpr std::size_t kRememberedWidths = 512;
-    const std::string key(text);
-    if (const auto it = widths_.find(key); it != widths_.end())
-        return it->second;
-    if (widths_.size() >= kRememberedWidths)
-        widths_.clear();
-    const int width = QFontMetrics(font_).horizontalAdvance(toQString(text));
-    widths_.emplace(key, width);
-    return width;
+    RememberedText& r = remembered(text);
+    if (r.width < 0)
+        r.width = QFontMetrics(font_).horizontalAdvance(toQString(text));
+    return r.width;
 }
 
 int Canvas::TextHeight(std::string_view) const

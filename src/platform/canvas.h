@@ -70,6 +70,14 @@ class Canvas {
     bool inert() const { return inert_; }
 
   private:
+    // What is known of a text in this font: a redraw measures and draws the
+    // same names and figures again, and each time shapes the text anew.
+    struct RememberedText {
+        int width = -1; // -1 until measured
+        bool drawn = false;
+        std::optional<QStaticText> layout; // once drawn a second time
+    };
+    RememberedText& remembered(std::string_view text) const;
     const QStaticText* layoutOf(std::string_view text) const;
     int ascent() const;
     void hline(int x0, int x1, int y, QRgb c);
@@ -81,11 +89,7 @@ class Canvas {
     Color fontColor_ = clBlack;
     QRgb penRgb_;
     QFont font_;
-    // Widths of the texts measured in this font: a redraw measures the same
-    // names and figures again, and each measurement shapes the text anew.
-    mutable std::unordered_map<std::string, int> widths_;
-    // Texts drawn in this font, with their layout once drawn again.
-    mutable std::unordered_map<std::string, std::optional<QStaticText>> texts_;
+    mutable std::unordered_map<std::string, RememberedText> texts_;
     mutable int ascent_ = -1; // of this font; -1 until asked
     int penX_ = 0;
     int penY_ = 0;
