@@ -82,12 +82,8 @@ std::string blockFigure(float x)
 int widestFigureWidth(const std::function<int(const std::string&)>& width)
 {
     int widest = 0;
-    for (char d = '0'; d <= '9'; ++d) {
-        std::string figure(12, d); // "-ddddddddd.d"
-        figure[0] = '-';
-        figure[10] = '.';
-        widest = std::max(widest, width(figure));
-    }
+    for (char d = '0'; d <= '9'; ++d)
+        widest = std::max(widest, width("-" + std::string(9, d) + "." + d));
     return widest;
 }
 
